@@ -1,0 +1,108 @@
+// Finds the CAD program's windows by class, title, text and child order, reads window text by
+// message with a bounded wait, and copies the screen.
+#include "host/ZelkCtrl2015.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+HWND ZelkMainWinHandle = nullptr;
+HWND ZelkCommandWinHandle = nullptr;
+HWND ZelkInputWinHandle = nullptr;
+HWND ZelkOutputWinHandle = nullptr;
+
+namespace
+{
+
+// Class names and titles are read into 256 units with a count of 255, as the CAD program's
+// windows have always been matched; the buffer starts zeroed so it is always terminated.
+using NameBuffer = wchar_t[256];
+constexpr int kNameCount = 255;
+
+BOOL CALLBACK EnumWindowProcMainWin(HWND h, LPARAM) noexcept
+{
+    NameBuffer className{};
+    GetClassNameW(h, className, kNameCount);
+    if (std::wstring_view(className) != L"Qt5QWindowIcon")
+        return TRUE;
+    NameBuffer title{};
+    if (GetWindowTextW(h, title, kNameCount) == 0)
+        return TRUE;
+    const std::wstring_view t(title);
+    if (t.starts_with(L"DraftSight - [") || t.starts_with(L"ARES Commander 2015 - ["))
+    {
+        ZelkMainWinHandle = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK EnumCWinProc_CommandWinHandle(HWND h, LPARAM) noexcept
+{
+    NameBuffer text{};
+    if (GetWindowTextW(h, text, kNameCount) != 0 &&
+        std::wstring_view(text) == L"CFxCommandWindowWindow")
+    {
+        ZelkCommandWinHandle = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+void CaptureToBmp(int Lf, int Tp, int W, int H, TBitmap &bmp)
+{
+    static_assert(CAPTUREBLT == 0x40000000); // include layered windows in the copy
+    bmp.SetWidth(W);
+    bmp.SetHeight(H);
+    const UniqueDc display(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
+    BitBlt(bmp.CanvasHandle(), 0, 0, W, H, display.get(), Lf, Tp, SRCCOPY | CAPTUREBLT);
+}
+
+std::optional<std::wstring> GetWindowString(HWND h)
+{
+    // SMTO_NORMAL keeps our own window answering sent messages while we wait; ABORTIFHUNG
+    // gives up at once on a program the system already knows to be hung.
+    constexpr UINT flags = SMTO_NORMAL | SMTO_ABORTIFHUNG;
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, flags, kAnswerTimeoutMs, &length))
+        return IsWindow(h) ? std::nullopt : std::optional<std::wstring>(L"");
+    // The length is only a hint: programs answer it wrongly, too small or absurdly large.
+    const auto hint = static_cast<LRESULT>(length);
+    if (hint <= 0)
+        return L"";
+    const int capacity = static_cast<int>(std::min<LRESULT>(hint, kMaxWindowTextLength)) + 1;
+    // One unit more than we offer, so that the text is terminated whatever the window writes.
+    std::vector<wchar_t> buffer(static_cast<size_t>(capacity) + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(h, WM_GETTEXT, capacity, reinterpret_cast<LPARAM>(buffer.data()),
+                             flags, kAnswerTimeoutMs, &copied))
+        return IsWindow(h) ? std::nullopt : std::optional<std::wstring>(L"");
+    // Trust the count the text message returns, and no more than what precedes a NUL.
+    const std::wstring_view text(buffer.data());
+    return std::wstring(text.substr(0, std::min<size_t>(copied, capacity - 1)));
+}
+
+HWND GetZelkCommandWinHandle()
+{
+    // Windows documents a null parent as enumerating the top-level windows (EnumWindows);
+    // some window systems enumerate nothing for it, so ask for the top-level windows directly.
+    if (ZelkMainWinHandle)
+        EnumChildWindows(ZelkMainWinHandle, EnumCWinProc_CommandWinHandle, 0);
+    else
+        EnumWindows(EnumCWinProc_CommandWinHandle, 0);
+    const HWND r = ZelkCommandWinHandle;
+    if (r)
+    {
+        ZelkOutputWinHandle = GetWindow(r, GW_CHILD);
+        ZelkInputWinHandle = GetWindow(ZelkOutputWinHandle, GW_HWNDNEXT);
+    }
+    return r;
+}
+
+HWND GetZelkMainWinHandle()
+{
+    EnumWindows(EnumWindowProcMainWin, 0);
+    return ZelkMainWinHandle;
+}

@@ -1,0 +1,33 @@
+// Everything the monitor knows about the CAD application it watches: where its main window,
+// command window, output window and input window are, a window's text read by message, and a
+// copy of a rectangle of the screen. Talks to the CAD application only through the window system.
+#pragma once
+
+#include "widgets/Graphics.h"
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+// Found by the searches below; zero until found. The main and command handles keep the last
+// window found, the output and input handles are recomputed from the command handle.
+extern HWND ZelkMainWinHandle;
+extern HWND ZelkCommandWinHandle;
+extern HWND ZelkInputWinHandle;
+extern HWND ZelkOutputWinHandle;
+
+// How long each text message may wait for the other program's answer.
+constexpr UINT kAnswerTimeoutMs = 50;
+// Longest text read from another window, whatever length it claims.
+constexpr int kMaxWindowTextLength = 4096;
+
+// Copies the W x H screen rectangle at (Lf, Tp) into bmp, sized to W x H.
+void CaptureToBmp(int Lf, int Tp, int W, int H, TBitmap &bmp);
+
+// The text window h reports by message; empty when it has none or is gone, nullopt when it gave
+// no answer within the timeout (hung, or too busy to answer).
+std::optional<std::wstring> GetWindowString(HWND h);
+
+HWND GetZelkCommandWinHandle();
+HWND GetZelkMainWinHandle();

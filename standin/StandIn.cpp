@@ -1,0 +1,334 @@
+// A stand-in for the CAD application: a main window with a command window a few levels below it,
+// whose first child is the output window and whose next sibling is the input window. The input
+// window paints exactly controlled pixels. Tests drive it by command line and WM_COPYDATA
+// (see StandInCommands.h); a person by keys: R ready, B busy, D disable, C cover, H hang, Q quit.
+#include "standin/StandInCommands.h"
+#include "win32/UniqueHandle.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace
+{
+
+constexpr wchar_t kPanelClass[] = L"StandInPanel";
+constexpr wchar_t kInputClass[] = L"StandInInput";
+constexpr UINT WM_APP_HANG = WM_APP + 1;
+
+constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
+constexpr COLORREF kGrey = RGB(0x80, 0x80, 0x80);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+
+struct StandIn
+{
+    std::wstring className = L"Qt5QWindowIcon";
+    std::wstring title = L"DraftSight - [Drawing1.dwg]";
+    std::wstring text = L"Command";
+    std::wstring pattern = L"ready";
+    std::wstring length = L"honest";
+    std::wstring cover = L"none";
+    int decoys = 0;
+    bool children = true;
+    bool enabled = true;
+    int inputWidth = 400;
+    int inputHeight = 24;
+
+    HWND main = nullptr;
+    HWND command = nullptr;
+    HWND input = nullptr;
+    HWND coverWindow = nullptr;
+};
+
+StandIn app;
+
+void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF colour)
+{
+    const RECT r{left, top, right, bottom};
+    SetBkColor(dc, colour);
+    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr); // fills without a brush
+}
+
+// Pixels are laid out so that the strip the monitor copies, columns 15..114 and the bottom 20
+// rows of the input window, holds each test's case exactly.
+void PaintInput(HDC dc, int w, int h)
+{
+    const std::wstring &p = app.pattern;
+    const int x0 = kStripLeft;
+    const int y0 = h - kStripHeight;
+    if (p == L"grey")
+        Fill(dc, 0, 0, w, h, kGrey);
+    else if (p == L"blue")
+        Fill(dc, 0, 0, w, h, RGB(0, 0, 0xFF));
+    else if (p == L"toprow")
+    {
+        Fill(dc, 0, 0, w, h, kGrey);
+        Fill(dc, x0, y0, x0 + kStripWidth, y0 + 1, kBlack);
+    }
+    else if (p == L"right")
+    {
+        // Pixels 34..99 differ, and pixel 33 keeps its blue byte but not its green or red.
+        Fill(dc, 0, 0, w, h, kGrey);
+        Fill(dc, x0 + 33, y0, x0 + 34, h, RGB(0x10, 0x20, 0x80));
+        Fill(dc, x0 + 34, y0, x0 + kStripWidth, h, kBlack);
+    }
+    else if (p == L"lastbyte")
+    {
+        // Only the blue byte of pixel 33 in the bottom row differs.
+        Fill(dc, 0, 0, w, h, kGrey);
+        Fill(dc, x0 + 33, h - 1, x0 + 34, h, RGB(0x80, 0x80, 0x81));
+    }
+    else if (p == L"busy")
+    {
+        Fill(dc, 0, 0, w, h, kWhite);
+        Fill(dc, x0 + 2, y0 + 5, x0 + 4, y0 + 15, kBlack); // a prompt's cursor
+        SetTextColor(dc, kBlack);
+        SetBkMode(dc, TRANSPARENT);
+        TextOutW(dc, x0 + 8, y0 + 3, L"Specify next point:", 19);
+    }
+    else
+        Fill(dc, 0, 0, w, h, kWhite);
+}
+
+LRESULT AnswerText(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (hwnd != app.input || app.length == L"honest")
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    const auto size = static_cast<LRESULT>(app.text.size());
+    if (message == WM_GETTEXTLENGTH)
+    {
+        if (app.length == L"negative")
+            return -5;
+        if (app.length == L"zero")
+            return 0;
+        if (app.length == L"huge")
+            return 0x7FFFFFFF;
+        if (app.length == L"shrink")
+            return size + 100; // the text gets shorter before it is read
+        return size > 2 ? 2 : size;
+    }
+    // WM_GETTEXT copies the text, truncated to the capacity, and returns the count copied.
+    const auto capacity = static_cast<size_t>(wParam);
+    if (capacity == 0)
+        return 0;
+    const size_t n = std::min(app.text.size(), capacity - 1);
+    auto *out = reinterpret_cast<wchar_t *>(lParam);
+    app.text.copy(out, n);
+    out[n] = L'\0';
+    return static_cast<LRESULT>(n);
+}
+
+void Layout()
+{
+    if (app.input)
+        MoveWindow(app.input, 0, 150, app.inputWidth, app.inputHeight, TRUE);
+    if (!app.coverWindow)
+        return;
+    RECT r{};
+    GetWindowRect(app.input, &r);
+    if (app.cover == L"corner")
+        SetWindowPos(app.coverWindow, nullptr, r.left - 4, r.top - 4, 40, 12,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    else if (app.cover == L"second")
+        SetWindowPos(app.coverWindow, nullptr, r.left + 110, r.bottom - 6, 40, 12,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    else
+        ShowWindow(app.coverWindow, SW_HIDE);
+}
+
+bool Apply(std::wstring_view command)
+{
+    const size_t eq = command.find(L'=');
+    const std::wstring_view name = command.substr(0, eq);
+    const std::wstring value(eq == std::wstring_view::npos ? L"" : command.substr(eq + 1));
+    const int number = std::wcstol(value.c_str(), nullptr, 10);
+    if (name == L"class")
+        app.className = value;
+    else if (name == L"title")
+    {
+        app.title = value;
+        if (app.main)
+            SetWindowTextW(app.main, value.c_str());
+    }
+    else if (name == L"text")
+    {
+        app.text = value;
+        if (app.input)
+            SetWindowTextW(app.input, value.c_str());
+    }
+    else if (name == L"pattern")
+        app.pattern = value;
+    else if (name == L"length")
+        app.length = value;
+    else if (name == L"enabled")
+    {
+        app.enabled = number != 0;
+        if (app.input)
+            EnableWindow(app.input, app.enabled);
+    }
+    else if (name == L"cover")
+        app.cover = value;
+    else if (name == L"width")
+        app.inputWidth = number;
+    else if (name == L"height")
+        app.inputHeight = number;
+    else if (name == L"decoys")
+        app.decoys = number;
+    else if (name == L"children")
+        app.children = number != 0;
+    else if (name == L"hang")
+        PostMessageW(app.main, WM_APP_HANG, static_cast<WPARAM>(number), 0);
+    else if (name == L"quit")
+        PostMessageW(app.main, WM_CLOSE, 0, 0);
+    else
+        return false;
+    if (app.main)
+    {
+        Layout();
+        RedrawWindow(app.input, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    }
+    return true;
+}
+
+void OnKey(WPARAM key)
+{
+    switch (key)
+    {
+    case 'R':
+        Apply(L"pattern=ready");
+        break;
+    case 'B':
+        Apply(L"pattern=busy");
+        break;
+    case 'D':
+        Apply(app.enabled ? L"enabled=0" : L"enabled=1");
+        break;
+    case 'C':
+        Apply(app.cover == L"none" ? L"cover=corner" : L"cover=none");
+        break;
+    case 'H':
+        Apply(L"hang=10000");
+        break;
+    case 'Q':
+        Apply(L"quit");
+        break;
+    }
+}
+
+LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message)
+    {
+    case WM_COPYDATA: {
+        const auto *data = reinterpret_cast<const COPYDATASTRUCT *>(lParam);
+        if (data->dwData != kStandInCommand)
+            return FALSE;
+        const std::wstring_view command(static_cast<const wchar_t *>(data->lpData),
+                                        data->cbData / sizeof(wchar_t));
+        return Apply(command);
+    }
+    case WM_APP_HANG:
+        Sleep(static_cast<DWORD>(wParam)); // a CAD program busy without pumping messages
+        return 0;
+    case WM_KEYDOWN:
+        OnKey(wParam);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK PanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message)
+    {
+    case WM_GETTEXTLENGTH:
+    case WM_GETTEXT:
+        return AnswerText(hwnd, message, wParam, lParam);
+    case WM_LBUTTONDOWN:
+        if (hwnd == app.input)
+            Apply(app.pattern == L"busy" ? L"pattern=ready" : L"pattern=busy");
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        const HDC dc = BeginPaint(hwnd, &ps);
+        RECT r{};
+        GetClientRect(hwnd, &r);
+        if (hwnd == app.input)
+            PaintInput(dc, r.right, r.bottom);
+        else
+            Fill(dc, 0, 0, r.right, r.bottom, hwnd == app.coverWindow ? kBlack : kWhite);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+HWND Panel(HWND parent, const wchar_t *text, int x, int y, int w, int h,
+           const wchar_t *cls = kPanelClass)
+{
+    return CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                           x, y, w, h, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+void CreateWindows(HINSTANCE instance)
+{
+    WNDCLASSW wc{};
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpfnWndProc = MainProc;
+    wc.lpszClassName = app.className.c_str();
+    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    RegisterClassW(&wc);
+    wc.lpfnWndProc = PanelProc;
+    wc.hbrBackground = nullptr;
+    wc.lpszClassName = kPanelClass;
+    RegisterClassW(&wc);
+    wc.lpszClassName = kInputClass;
+    RegisterClassW(&wc);
+
+    // Placed away from the screen's centre, where the monitor opens.
+    app.main = CreateWindowExW(0, app.className.c_str(), app.title.c_str(),
+                               WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 20, 20, 520, 280, nullptr,
+                               nullptr, instance, nullptr);
+    for (int i = 0; i < app.decoys; ++i)
+        Panel(app.main, L"Decoy", 0, 0, 1, 1);
+    const HWND dock = Panel(app.main, L"CommandDock", 10, 10, 480, 200);
+    app.command = Panel(dock, L"CFxCommandWindowWindow", 0, 0, 480, 200);
+    if (app.children)
+    {
+        Panel(app.command, L"Output", 0, 0, 480, 150); // first child: the output window
+        app.input = Panel(app.command, app.text.c_str(), 0, 150, app.inputWidth, app.inputHeight,
+                          kInputClass);
+        EnableWindow(app.input, app.enabled);
+    }
+    app.coverWindow = CreateWindowExW(WS_EX_NOACTIVATE, kPanelClass, L"Cover", WS_POPUP, 0, 0, 40,
+                                      12, app.main, nullptr, instance, nullptr);
+    Layout();
+    ShowWindow(app.main, SW_SHOWNOACTIVATE);
+    UpdateWindow(app.main);
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
+{
+    for (int i = 1; i < __argc; ++i)
+        Apply(__wargv[i]);
+    CreateWindows(instance);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+    {
+        if (!msg.hwnd)
+            msg.hwnd = app.main; // posted by a command-line argument before the window existed
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return 0;
+}

@@ -1,0 +1,21 @@
+// How the stand-in CAD application is told what to do: one command "name=value" (or "name") per
+// command-line argument, or per WM_COPYDATA message whose dwData is kStandInCommand.
+//
+//   class=NAME      main window class (start only)       title=TEXT   main window title
+//   decoys=N        N windows before the command window  children=0|1 command window's children
+//   text=TEXT       input window text                     pattern=P    input window pixels:
+//                   ready, grey, busy, blue, toprow, right, lastbyte
+//   enabled=0|1     input window enabled                  cover=none|corner|second
+//   width=N         input window width                    height=N     input window height
+//   length=L        WM_GETTEXTLENGTH answer: honest, negative, zero, huge, shrink, grow
+//   hang=MS         stop answering messages for MS ms     quit         close and exit
+#pragma once
+
+#include <windows.h>
+
+constexpr ULONG_PTR kStandInCommand = 0x5A454C4B;
+
+// Input window geometry: the monitor copies a 100 x 20 strip from (left + 15, bottom - 20).
+constexpr int kStripLeft = 15;
+constexpr int kStripWidth = 100;
+constexpr int kStripHeight = 20;

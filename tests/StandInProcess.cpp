@@ -1,0 +1,147 @@
+// Starts, drives and ends the stand-in process for the tests.
+#include "tests/StandInProcess.h"
+#include "standin/StandInCommands.h"
+#include "tests/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+std::wstring PathBesideExe(std::wstring_view fileName)
+{
+    wchar_t path[MAX_PATH]{};
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring dir(path, n);
+    dir.resize(dir.find_last_of(L"\\/") + 1);
+    return dir + std::wstring(fileName);
+}
+
+namespace
+{
+
+struct FindData
+{
+    DWORD processId;
+    const wchar_t *className;
+    const wchar_t *text;
+    HWND found;
+};
+
+BOOL CALLBACK FindTopLevel(HWND hwnd, LPARAM lParam)
+{
+    auto *find = reinterpret_cast<FindData *>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != find->processId || !IsWindowVisible(hwnd) || GetWindow(hwnd, GW_OWNER))
+        return TRUE;
+    find->found = hwnd;
+    return FALSE;
+}
+
+BOOL CALLBACK FindChild(HWND hwnd, LPARAM lParam)
+{
+    auto *find = reinterpret_cast<FindData *>(lParam);
+    wchar_t buffer[256]{};
+    if (find->className)
+        GetClassNameW(hwnd, buffer, 256);
+    else
+        GetWindowTextW(hwnd, buffer, 256);
+    if (std::wstring_view(buffer) != (find->className ? find->className : find->text))
+        return TRUE;
+    find->found = hwnd;
+    return FALSE;
+}
+
+std::wstring Quote(std::wstring_view arg)
+{
+    return L"\"" + std::wstring(arg) + L"\"";
+}
+
+} // namespace
+
+StandInProcess::StandInProcess(std::initializer_list<std::wstring_view> commands)
+{
+    commandLine_ = Quote(PathBesideExe(L"StandIn.exe"));
+    for (std::wstring_view c : commands)
+        commandLine_ += L" " + Quote(c);
+    Start();
+}
+
+StandInProcess::~StandInProcess()
+{
+    if (!process_)
+        return;
+    if (main_)
+        PostMessageW(main_, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(process_.get(), 15000) != WAIT_OBJECT_0)
+        TerminateProcess(process_.get(), 1);
+}
+
+void StandInProcess::Start()
+{
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    std::wstring commandLine = commandLine_; // CreateProcessW may write to it
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &si, &pi))
+        throw std::runtime_error("cannot start StandIn.exe");
+    process_.reset(pi.hProcess);
+    const UniqueKernelHandle thread(pi.hThread);
+    processId_ = pi.dwProcessId;
+    FindData find{processId_, nullptr, nullptr, nullptr};
+    const bool shown = WaitFor([&] {
+        EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&find));
+        return find.found != nullptr;
+    });
+    if (!shown)
+        throw std::runtime_error("StandIn.exe showed no window");
+    main_ = find.found;
+    // The stand-in paints before it first waits for input.
+    WaitForInputIdle(process_.get(), 5000);
+}
+
+void StandInProcess::Send(std::wstring_view command) const
+{
+    COPYDATASTRUCT data{kStandInCommand, static_cast<DWORD>(command.size() * sizeof(wchar_t)),
+                        const_cast<wchar_t *>(command.data())};
+    DWORD_PTR applied = 0;
+    const bool answered = SendMessageTimeoutW(
+        main_, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 10000, &applied);
+    ASSERT_TRUE(answered && applied)
+        << "stand-in did not apply " << std::string(command.begin(), command.end());
+}
+
+void StandInProcess::Quit()
+{
+    PostMessageW(main_, WM_CLOSE, 0, 0);
+    ASSERT_EQ(WaitForSingleObject(process_.get(), 15000), WAIT_OBJECT_0) << "stand-in did not exit";
+    process_.reset();
+    main_ = nullptr;
+}
+
+void StandInProcess::Restart()
+{
+    Start();
+}
+
+HWND StandInProcess::Command() const
+{
+    FindData find{0, nullptr, L"CFxCommandWindowWindow", nullptr};
+    EnumChildWindows(main_, FindChild, reinterpret_cast<LPARAM>(&find));
+    return find.found;
+}
+
+HWND StandInProcess::Input() const
+{
+    FindData find{0, L"StandInInput", nullptr, nullptr};
+    EnumChildWindows(main_, FindChild, reinterpret_cast<LPARAM>(&find));
+    return find.found;
+}
+
+RECT StandInProcess::InputRect() const
+{
+    RECT r{};
+    GetWindowRect(Input(), &r);
+    return r;
+}

@@ -1,0 +1,47 @@
+// Runs the stand-in CAD application as a separate process, as the real one would be, and drives
+// it by WM_COPYDATA commands. The process is always waited for and its handles closed.
+#pragma once
+
+#include "win32/UniqueHandle.h"
+
+#include <windows.h>
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+class StandInProcess
+{
+  public:
+    // Starts the stand-in with these commands and waits until its windows exist.
+    explicit StandInProcess(std::initializer_list<std::wstring_view> commands = {});
+    ~StandInProcess();
+    StandInProcess(const StandInProcess &) = delete;
+    StandInProcess &operator=(const StandInProcess &) = delete;
+
+    // Applies one command; returns once the stand-in has applied it and repainted.
+    void Send(std::wstring_view command) const;
+    // Asks the stand-in to close and waits until the process has ended.
+    void Quit();
+    // Starts a new stand-in process with the same commands, after Quit.
+    void Restart();
+
+    HWND Main() const
+    {
+        return main_;
+    }
+    HWND Command() const; // the window whose text is "CFxCommandWindowWindow"
+    HWND Input() const;   // the window of class "StandInInput"
+    RECT InputRect() const;
+
+  private:
+    void Start();
+
+    std::wstring commandLine_;
+    UniqueKernelHandle process_;
+    DWORD processId_ = 0;
+    HWND main_ = nullptr;
+};
+
+// Full path of a file next to the running test executable.
+std::wstring PathBesideExe(std::wstring_view fileName);

@@ -1,0 +1,367 @@
+// Host window access against real windows: the matching rules, the search for the command window
+// and its children in the stand-in process, stale handles, reading text by message and copying
+// the screen.
+#include "host/ZelkCtrl2015.h"
+#include "tests/StandInProcess.h"
+#include "tests/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// A window of this process with a given class and text, destroyed at the end of the test.
+class TestWindow
+{
+  public:
+    TestWindow(const wchar_t *className, const std::wstring &text, HWND parent = nullptr,
+               DWORD style = 0, RECT r = {0, 0, 10, 10})
+    {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = className;
+        RegisterClassW(&wc); // fails harmlessly when already registered
+        hwnd_.reset(CreateWindowExW(0, className, text.c_str(), style | (parent ? WS_CHILD : 0),
+                                    r.left, r.top, r.right - r.left, r.bottom - r.top, parent,
+                                    nullptr, wc.hInstance, nullptr));
+    }
+    HWND get() const
+    {
+        return hwnd_.get();
+    }
+
+  private:
+    UniqueWindow hwnd_;
+};
+
+class Host : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ZelkMainWinHandle = ZelkCommandWinHandle = ZelkInputWinHandle = ZelkOutputWinHandle =
+            nullptr;
+    }
+};
+
+std::string Narrow(const std::wstring &s)
+{
+    return std::string(s.begin(), s.end());
+}
+
+struct MainCase
+{
+    const wchar_t *className;
+    std::wstring title;
+    bool taken;
+};
+
+TEST_F(Host, MainWindowIsMatchedByClassAndTitlePrefix)
+{
+    const std::wstring longTitle = L"DraftSight - [" + std::wstring(300, L'x') + L"]";
+    const MainCase cases[] = {
+        {L"Qt5QWindowIcon", L"DraftSight - [Drawing1.dwg]", true},
+        {L"Qt5QWindowIcon", L"DraftSight - [", true},
+        {L"Qt5QWindowIcon", longTitle, true},
+        {L"Qt5QWindowIcon", L"ARES Commander 2015 - [Drawing1.dwg]", true},
+        {L"Qt5QWindowIcon", L"DraftSight", false},
+        {L"Qt5QWindowIcon", L"draftsight - [Drawing1.dwg]", false},
+        {L"Qt5QWindowIcon", L"DRAFTSIGHT - [Drawing1.dwg]", false},
+        {L"Qt5QWindowIcon", L"Drawing1 - DraftSight - [x]", false},
+        {L"Qt5QWindowIcon", L" DraftSight - [Drawing1.dwg]", false},
+        {L"Qt5QWindowIcon", L"ARES Commander 2016 - [Drawing1.dwg]", false},
+        {L"Qt5QWindowIcon", L"", false},
+        {L"Qt5QWindow", L"DraftSight - [Drawing1.dwg]", false},
+        {L"QWidget", L"DraftSight - [Drawing1.dwg]", false},
+    };
+    for (const MainCase &c : cases)
+    {
+        SCOPED_TRACE(Narrow(std::wstring(c.className) + L" / " + c.title.substr(0, 40)));
+        ZelkMainWinHandle = nullptr;
+        const TestWindow w(c.className, c.title);
+        ASSERT_TRUE(w.get());
+        EXPECT_EQ(GetZelkMainWinHandle(), c.taken ? w.get() : nullptr);
+        EXPECT_EQ(ZelkMainWinHandle, c.taken ? w.get() : nullptr);
+    }
+}
+
+BOOL CALLBACK CollectWindows(HWND h, LPARAM lp)
+{
+    reinterpret_cast<std::vector<HWND> *>(lp)->push_back(h);
+    return TRUE;
+}
+
+TEST_F(Host, FirstMainWindowInEnumerationOrderWinsAndIsKept)
+{
+    const TestWindow a(L"Qt5QWindowIcon", L"DraftSight - [a.dwg]");
+    const TestWindow b(L"Qt5QWindowIcon", L"ARES Commander 2015 - [b.dwg]");
+    std::vector<HWND> order;
+    EnumWindows(CollectWindows, reinterpret_cast<LPARAM>(&order));
+    HWND first = nullptr;
+    for (HWND h : order)
+        if (h == a.get() || h == b.get())
+        {
+            first = h;
+            break;
+        }
+    ASSERT_TRUE(first);
+    EXPECT_EQ(GetZelkMainWinHandle(), first);
+
+    // A later search that finds nothing keeps the last window found.
+    const HWND found = ZelkMainWinHandle;
+    SetWindowTextW(a.get(), L"Closed");
+    SetWindowTextW(b.get(), L"Closed");
+    EXPECT_EQ(GetZelkMainWinHandle(), found);
+}
+
+struct CommandCase
+{
+    const wchar_t *text;
+    bool taken;
+};
+
+TEST_F(Host, CommandWindowTextMustMatchExactly)
+{
+    const CommandCase cases[] = {
+        {L"CFxCommandWindowWindow", true},
+        {L"CFxCommandWindowWindow ", false},
+        {L"cfxcommandwindowwindow", false},
+        {L"CFxCommandWindow", false},
+    };
+    const TestWindow main(L"Qt5QWindowIcon", L"DraftSight - [Drawing1.dwg]");
+    for (const CommandCase &c : cases)
+    {
+        SCOPED_TRACE(Narrow(c.text));
+        ZelkCommandWinHandle = nullptr;
+        const TestWindow panel(L"TestPanel", L"Panel", main.get());
+        const TestWindow command(L"TestPanel", c.text, panel.get());
+        ASSERT_EQ(GetZelkMainWinHandle(), main.get());
+        EXPECT_EQ(GetZelkCommandWinHandle(), c.taken ? command.get() : nullptr);
+    }
+}
+
+TEST_F(Host, CommandWindowIsFoundAmongTopLevelWindowsBeforeAnyMainWindow)
+{
+    const TestWindow command(L"TestPanel", L"CFxCommandWindowWindow");
+    const TestWindow output(L"TestPanel", L"Output", command.get());
+    const TestWindow input(L"TestPanel", L"Input", command.get());
+
+    // Windows documents EnumChildWindows with a null parent as EnumWindows; say what this
+    // window system does with it.
+    std::vector<HWND> seen;
+    EnumChildWindows(nullptr, CollectWindows, reinterpret_cast<LPARAM>(&seen));
+    std::printf("EnumChildWindows(NULL) enumerated %zu windows: %s\n", seen.size(),
+                seen.empty() ? "nothing, unlike Windows' documentation (Wine)"
+                             : "the top-level windows, as Windows documents");
+
+    ASSERT_EQ(ZelkMainWinHandle, nullptr);
+    EXPECT_EQ(GetZelkCommandWinHandle(), command.get());
+    EXPECT_EQ(ZelkOutputWinHandle, output.get());
+    EXPECT_EQ(ZelkInputWinHandle, input.get());
+}
+
+TEST_F(Host, StandInWindowsAreFoundAndGoStaleWhenItExits)
+{
+    StandInProcess standIn({L"decoys=5"});
+    const HWND command = standIn.Command();
+    const HWND input = standIn.Input();
+    ASSERT_TRUE(command && input);
+
+    EXPECT_EQ(GetZelkMainWinHandle(), standIn.Main());
+    EXPECT_EQ(GetZelkCommandWinHandle(), command);
+    EXPECT_NE(GetParent(command), standIn.Main()) << "the command window should lie deeper";
+    EXPECT_EQ(ZelkOutputWinHandle, GetWindow(command, GW_CHILD));
+    EXPECT_EQ(GetWindowString(ZelkOutputWinHandle), L"Output");
+    EXPECT_EQ(ZelkInputWinHandle, input);
+
+    const HWND main = standIn.Main();
+    standIn.Quit();
+    ASSERT_FALSE(IsWindow(main));
+    EXPECT_EQ(GetZelkMainWinHandle(), main) << "the main handle is kept";
+    EXPECT_EQ(GetZelkCommandWinHandle(), command) << "the command handle is kept";
+    EXPECT_EQ(ZelkOutputWinHandle, nullptr);
+    EXPECT_EQ(ZelkInputWinHandle, nullptr);
+}
+
+TEST_F(Host, CommandWindowWithoutChildrenGivesNoOutputOrInput)
+{
+    StandInProcess standIn({L"children=0"});
+    GetZelkMainWinHandle();
+    EXPECT_EQ(GetZelkCommandWinHandle(), standIn.Command());
+    EXPECT_EQ(ZelkOutputWinHandle, nullptr);
+    EXPECT_EQ(ZelkInputWinHandle, nullptr);
+}
+
+// Counts the text messages a window of this process receives.
+struct CountingWindow
+{
+    static inline int lengthMessages = 0;
+    static inline int textMessages = 0;
+    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l)
+    {
+        lengthMessages += m == WM_GETTEXTLENGTH;
+        textMessages += m == WM_GETTEXT;
+        return DefWindowProcW(h, m, w, l);
+    }
+};
+
+TEST_F(Host, EmptyTextIsReadWithOneMessage)
+{
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = CountingWindow::Proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"CountingWindow";
+    RegisterClassW(&wc);
+    const UniqueWindow w(CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 10, 10, nullptr,
+                                         nullptr, wc.hInstance, nullptr));
+    CountingWindow::lengthMessages = CountingWindow::textMessages = 0;
+    EXPECT_EQ(GetWindowString(w.get()), L"");
+    EXPECT_EQ(CountingWindow::lengthMessages, 1);
+    EXPECT_EQ(CountingWindow::textMessages, 0);
+}
+
+struct TextCase
+{
+    const char *name;
+    std::wstring text;
+    const wchar_t *length; // how the stand-in answers WM_GETTEXTLENGTH
+    std::wstring expected;
+};
+
+TEST_F(Host, TextIsReadFromAnotherProcessWhateverLengthItClaims)
+{
+    const std::wstring longText(3000, L'a');
+    const std::wstring tooLong(kMaxWindowTextLength + 500, L'b');
+    const TextCase cases[] = {
+        {"short", L"Command", L"honest", L"Command"},
+        {"long", longText, L"honest", longText},
+        {"longer than the cap", tooLong, L"honest", tooLong.substr(0, kMaxWindowTextLength)},
+        {"negative length", L"Command", L"negative", L""},
+        {"zero length", L"Command", L"zero", L""},
+        {"absurd length", L"Command", L"huge", L"Command"},
+        {"text shorter than its length", L"Command", L"shrink", L"Command"},
+        {"text longer than its length", L"Command", L"grow", L"Co"},
+    };
+    StandInProcess standIn;
+    for (const TextCase &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        standIn.Send(L"text=" + c.text);
+        standIn.Send(std::wstring(L"length=") + c.length);
+        EXPECT_EQ(GetWindowString(standIn.Input()), c.expected);
+    }
+}
+
+TEST_F(Host, HungWindowGivesNoAnswerWithinTheBound)
+{
+    StandInProcess standIn;
+    const HWND input = standIn.Input();
+    ASSERT_EQ(GetWindowString(input), L"Command");
+    standIn.Send(L"hang=3000");
+    const auto start = std::chrono::steady_clock::now();
+    const std::optional<std::wstring> text = GetWindowString(input);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(text.has_value()) << "got " << Narrow(text.value_or(L""));
+    // Two messages of at most kAnswerTimeoutMs each, with room for a slow machine; far below
+    // the 3 s the stand-in hangs.
+    EXPECT_LT(waited, std::chrono::milliseconds(1000));
+    EXPECT_TRUE(WaitFor([&] { return GetWindowString(input) == L"Command"; }, 10000))
+        << "the text comes back when the hang ends";
+}
+
+TEST_F(Host, GoneWindowHasEmptyText)
+{
+    HWND gone = TestWindow(L"TestPanel", L"Text").get();
+    ASSERT_FALSE(IsWindow(gone));
+    EXPECT_EQ(GetWindowString(gone), L"");
+    EXPECT_EQ(GetWindowString(nullptr), L"");
+}
+
+// Pixels that tell every screen position apart.
+COLORREF PixelAt(int x, int y)
+{
+    return RGB(x & 0xFF, y & 0xFF, (x * 7 + y * 13) & 0xFF);
+}
+
+LRESULT CALLBACK PatternProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m != WM_PAINT)
+        return DefWindowProcW(h, m, w, l);
+    PAINTSTRUCT ps;
+    const HDC dc = BeginPaint(h, &ps);
+    RECT r{};
+    GetClientRect(h, &r);
+    std::vector<DWORD> pixels(static_cast<size_t>(r.right) * r.bottom);
+    for (int y = 0; y < r.bottom; ++y)
+        for (int x = 0; x < r.right; ++x)
+        {
+            const COLORREF c = PixelAt(x, y);
+            pixels[static_cast<size_t>(y) * r.right + x] =
+                (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+        }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = r.right;
+    info.bmiHeader.biHeight = -r.bottom;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    SetDIBitsToDevice(dc, 0, 0, r.right, r.bottom, 0, 0, 0, r.bottom, pixels.data(), &info,
+                      DIB_RGB_COLORS);
+    EndPaint(h, &ps);
+    return 0;
+}
+
+// Compares a 24-bit capture (scan line 0 at the top) with the pattern at screen (left, top).
+::testing::AssertionResult HoldsScreenPixels(const TBitmap &bmp, int left, int top)
+{
+    for (int y = 0; y < bmp.Height(); ++y)
+    {
+        const BYTE *line = bmp.ScanLine(y);
+        for (int x = 0; x < bmp.Width(); ++x)
+        {
+            const COLORREF want = PixelAt(left + x, top + y);
+            const COLORREF got = RGB(line[3 * x + 2], line[3 * x + 1], line[3 * x]);
+            if (got != want)
+            {
+                char text[128];
+                std::snprintf(text, sizeof text, "pixel (%d, %d): expected %06lX, got %06lX", x, y,
+                              static_cast<unsigned long>(want), static_cast<unsigned long>(got));
+                return ::testing::AssertionFailure() << text;
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(Host, CaptureCopiesTheScreenRectangle)
+{
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PatternProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"PatternWindow";
+    RegisterClassW(&wc);
+    const UniqueWindow w(CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"",
+                                         WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                                         wc.hInstance, nullptr));
+    UpdateWindow(w.get());
+
+    TBitmap bmp;
+    bmp.SetPixelFormat(pf24bit);
+    const bool copied = WaitFor([&] {
+        CaptureToBmp(10, 20, 100, 20, bmp);
+        return static_cast<bool>(HoldsScreenPixels(bmp, 10, 20));
+    });
+    EXPECT_EQ(bmp.Width(), 100);
+    EXPECT_EQ(bmp.Height(), 20);
+    EXPECT_EQ(bmp.PixelFormat(), pf24bit) << "sizing keeps the pixel format";
+    EXPECT_TRUE(copied);
+    EXPECT_TRUE(HoldsScreenPixels(bmp, 10, 20));
+}
+
+} // namespace
