@@ -65,8 +65,9 @@ void PaintInput(HDC dc, int w, int h)
         Fill(dc, 0, 0, w, h, RGB(0, 0, 0xFF));
     else if (p == L"toprow")
     {
+        // The top row differs from its own first pixel, which gives the reference byte.
         Fill(dc, 0, 0, w, h, kGrey);
-        Fill(dc, x0, y0, x0 + kStripWidth, y0 + 1, kBlack);
+        Fill(dc, x0 + 1, y0, x0 + kStripWidth, y0 + 1, kBlack);
     }
     else if (p == L"right")
     {

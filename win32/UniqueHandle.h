@@ -21,6 +21,7 @@ using UniqueHandle = std::unique_ptr<std::remove_pointer_t<H>, HandleCloser<Clos
 using UniqueDc = UniqueHandle<HDC, DeleteDC>; // CreateDCW, CreateCompatibleDC
 using UniqueBitmap = UniqueHandle<HBITMAP, DeleteObject>;
 using UniqueFont = UniqueHandle<HFONT, DeleteObject>;
+using UniqueBrush = UniqueHandle<HBRUSH, DeleteObject>;
 using UniqueWindow = UniqueHandle<HWND, DestroyWindow>;
 using UniqueKernelHandle = UniqueHandle<HANDLE, CloseHandle>;
 

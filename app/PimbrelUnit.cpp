@@ -1,0 +1,115 @@
+// The monitor window's stored layout and its two handlers. Each tick finds the CAD program's
+// input window, checks that it is enabled and not covered, copies a 100 x 20 strip of the screen
+// from it and calls the command line ready when the examined bytes are uniform.
+#include "app/PimbrelUnit.h"
+#include "host/ZelkCtrl2015.h"
+
+#include <algorithm>
+
+TForm2 *Form2 = nullptr;
+
+namespace
+{
+
+const TFormLayout kForm2Layout = {
+    .className = L"TForm2",
+    .caption = L"Form2",
+    .clientWidth = 171,
+    .clientHeight = 87,
+    .screenCenter = true,
+    .left = 0,
+    .top = 0,
+    .style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, // single, fixed frame
+    .stayOnTop = true,
+    .color = clBtnFace,
+    .fontName = L"Tahoma",
+    .fontHeight = -11,
+    .fontColor = clWindowText,
+};
+
+constexpr int kStripLeft = 15; // from the input window's left edge
+constexpr int kStripRise = 20; // from its bottom edge
+constexpr int kStripWidth = 100;
+constexpr int kStripHeight = 20;
+constexpr int kSecondProbeX = 118; // the second probe point, from the left edge
+
+// True when every examined byte equals the first byte of scan line 0. Scan line 0 only gives
+// that reference; of each other line the first Width() bytes are examined, counted in bytes
+// (the blue, green and red of pixels 0 to 32 and the blue of pixel 33).
+bool ExaminedBytesUniform(const TBitmap &bmp)
+{
+    const BYTE co = bmp.ScanLine(0)[0];
+    for (int i = 1; i < bmp.Height(); ++i)
+    {
+        const BYTE *line = bmp.ScanLine(i);
+        if (!std::all_of(line, line + bmp.Width(), [co](BYTE b) { return b == co; }))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TForm2::TForm2()
+    : TForm(kForm2Layout), Image1(*this, {8, 62, 150, 18}),
+      Edit1(*this, {8, 35, 150, 21}, L"Edit1"), Timer1(100, true),
+      Edit2(*this, {8, 8, 150, 21}, L"Edit2")
+{
+    Timer1.OnTimer = [this](TObject *sender) { Timer1Timer(sender); };
+    OnCreate = [this](TObject *sender) { FormCreate(sender); };
+}
+
+void TForm2::FormCreate(TObject *)
+{
+    Timer1.SetInterval(100);
+    Timer1.SetEnabled(true);
+}
+
+std::unique_ptr<TBitmap> TForm2::NewCaptureBitmap()
+{
+    return std::make_unique<TBitmap>();
+}
+
+void TForm2::Timer1Timer(TObject *)
+{
+    GetZelkMainWinHandle();
+    GetZelkCommandWinHandle();
+    const HWND input = ZelkInputWinHandle;
+    if (!IsWindowEnabled(input)) // also false for a zero or stale handle
+    {
+        Edit1.SetText(L"");
+        Edit2.SetText(L"");
+        Image1.ClearPicture();
+        return;
+    }
+    RECT r{};
+    GetWindowRect(input, &r);
+    const HWND h = WindowFromPoint({r.left, r.top});
+    const HWND h2 = WindowFromPoint({r.left + kSecondProbeX, r.bottom - 1});
+    const std::optional<std::wstring> cornerText = GetWindowString(h);
+    Edit2.SetText(cornerText.value_or(kNoAnswerText));
+    if (h != input || h2 != input) // covered, or the points fall on another window
+    {
+        Edit1.SetText(L"");
+        Image1.ClearPicture();
+        return;
+    }
+    const std::unique_ptr<TBitmap> bmp = NewCaptureBitmap();
+    bmp->SetWidth(kStripWidth);
+    bmp->SetHeight(kStripHeight);
+    bmp->SetPixelFormat(pf24bit);
+    CaptureToBmp(r.left + kStripLeft, r.bottom - kStripRise, bmp->Width(), bmp->Height(), *bmp);
+    Image1.AssignPicture(*bmp);
+    // An input window that does not answer belongs to a program that cannot take a command,
+    // whatever its pixels show.
+    if (cornerText && ExaminedBytesUniform(*bmp))
+    {
+        Edit1.SetText(L"READY");
+        Edit1.SetFontColor(clBlue);
+    }
+    else
+    {
+        Edit1.SetText(L"BUSY");
+        Edit1.SetFontColor(clRed);
+    }
+}

@@ -1,0 +1,32 @@
+// The monitor window: the corner-text line, the status line, the preview of the examined strip,
+// and the timer whose every tick probes the CAD program's command line.
+#pragma once
+
+#include "widgets/Edit.h"
+#include "widgets/Form.h"
+#include "widgets/Image.h"
+#include "widgets/Timer.h"
+
+#include <memory>
+
+class TForm2 : public TForm
+{
+  public:
+    TForm2();
+
+    TImage Image1; // preview of the last captured strip
+    TEdit Edit1;   // status line: "READY", "BUSY" or empty
+    TTimer Timer1; // drives the probe
+    TEdit Edit2;   // corner-text line: text of the window at the input window's top-left corner
+    void Timer1Timer(TObject *Sender);
+    void FormCreate(TObject *Sender);
+
+  protected:
+    // The bitmap each tick captures into; tests make it fail to show how errors are handled.
+    virtual std::unique_ptr<TBitmap> NewCaptureBitmap();
+};
+
+extern TForm2 *Form2;
+
+// Shown in the corner-text line when the window there does not answer in time.
+constexpr wchar_t kNoAnswerText[] = L"(Not Responding)";

@@ -1,0 +1,336 @@
+// The monitor window and its readiness probe against the stand-in CAD application running as a
+// separate process: the window's layout, every outcome of a tick, and the real Pimbrel.exe on
+// its real timer.
+#include "app/PimbrelUnit.h"
+#include "host/ZelkCtrl2015.h"
+#include "standin/StandInCommands.h"
+#include "tests/StandInProcess.h"
+#include "tests/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace
+{
+
+std::string Narrow(const std::wstring &s)
+{
+    return std::string(s.begin(), s.end());
+}
+
+// Where a control lies in its parent's client area.
+RECT ClientBounds(HWND control)
+{
+    RECT r{};
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT *>(&r), 2);
+    return r;
+}
+
+// A 24-bit copy of a screen rectangle; scan line 0 is its top row.
+std::unique_ptr<TBitmap> Screen(const RECT &r)
+{
+    auto bmp = std::make_unique<TBitmap>();
+    bmp->SetPixelFormat(pf24bit);
+    CaptureToBmp(r.left, r.top, r.right - r.left, r.bottom - r.top, *bmp);
+    return bmp;
+}
+
+COLORREF PixelOf(const TBitmap &bmp, int x, int y)
+{
+    const BYTE *p = bmp.ScanLine(y) + 3 * x;
+    return RGB(p[2], p[1], p[0]);
+}
+
+bool ShowsInk(HWND control, COLORREF ink)
+{
+    RECT r{};
+    GetWindowRect(control, &r);
+    const auto shot = Screen(r);
+    for (int y = 0; y < shot->Height(); ++y)
+        for (int x = 0; x < shot->Width(); ++x)
+            if (PixelOf(*shot, x, y) == ink)
+                return true;
+    return false;
+}
+
+// The monitor window of this process beside a stand-in; ticks are called directly.
+class Monitor : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ZelkMainWinHandle = ZelkCommandWinHandle = ZelkInputWinHandle = ZelkOutputWinHandle =
+            nullptr;
+        form_ = std::make_unique<TForm2>();
+        Form2 = form_.get();
+        form_->Timer1.SetEnabled(false);
+        ShowWindow(form_->Handle(), SW_SHOWNOACTIVATE);
+        UpdateWindow(form_->Handle());
+    }
+    void TearDown() override
+    {
+        Form2 = nullptr;
+    }
+
+    void Tick()
+    {
+        form_->Timer1Timer(form_.get());
+    }
+    // Ticks until the status line reads status: pixels reach the screen a little after the
+    // stand-in paints them.
+    bool TickUntil(const wchar_t *status)
+    {
+        return WaitFor([&] {
+            Tick();
+            return form_->Edit1.Text() == status;
+        });
+    }
+
+    std::unique_ptr<TForm2> form_;
+};
+
+TEST_F(Monitor, WindowIsBuiltFromItsLayout)
+{
+    const HWND hwnd = form_->Handle();
+    wchar_t caption[32]{};
+    GetWindowTextW(hwnd, caption, 32);
+    EXPECT_STREQ(caption, L"Form2");
+
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    EXPECT_EQ(client.right, 171);
+    EXPECT_EQ(client.bottom, 87);
+
+    RECT frame{};
+    GetWindowRect(hwnd, &frame);
+    EXPECT_NEAR((frame.left + frame.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+    EXPECT_NEAR((frame.top + frame.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+
+    const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX) << "no maximize";
+    EXPECT_FALSE(style & WS_THICKFRAME) << "fixed size";
+    EXPECT_TRUE(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
+
+    struct Control
+    {
+        const char *name;
+        HWND hwnd;
+        RECT bounds;
+    } controls[] = {
+        {"Image1", form_->Image1.Handle(), {8, 62, 158, 80}},
+        {"Edit1", form_->Edit1.Handle(), {8, 35, 158, 56}},
+        {"Edit2", form_->Edit2.Handle(), {8, 8, 158, 29}},
+    };
+    for (const Control &c : controls)
+    {
+        SCOPED_TRACE(c.name);
+        const RECT r = ClientBounds(c.hwnd);
+        EXPECT_EQ(r.left, c.bounds.left);
+        EXPECT_EQ(r.top, c.bounds.top);
+        EXPECT_EQ(r.right, c.bounds.right);
+        EXPECT_EQ(r.bottom, c.bounds.bottom);
+    }
+    EXPECT_EQ(GetNextDlgTabItem(hwnd, nullptr, FALSE), form_->Edit1.Handle()) << "tab order 0";
+    EXPECT_EQ(GetNextDlgTabItem(hwnd, form_->Edit1.Handle(), FALSE), form_->Edit2.Handle());
+
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form_->Edit1.Handle(), WM_GETFONT, 0, 0)),
+               sizeof font, &font);
+    EXPECT_STREQ(font.lfFaceName, L"Tahoma");
+    EXPECT_EQ(font.lfHeight, -11);
+
+    // Before the first tick.
+    EXPECT_EQ(form_->Edit2.Text(), L"Edit2");
+    EXPECT_EQ(form_->Edit1.Text(), L"Edit1");
+    EXPECT_FALSE(form_->Image1.Picture());
+    EXPECT_EQ(form_->Timer1.Interval(), 100u);
+}
+
+struct Outcome
+{
+    const char *name;
+    const wchar_t *command; // applied to a ready stand-in
+    const wchar_t *status;
+    COLORREF ink; // of the status line
+    const wchar_t *corner;
+    bool preview;
+};
+
+TEST_F(Monitor, EachSituationGivesItsOutcome)
+{
+    const COLORREF blue = RGB(0, 0, 0xFF), red = RGB(0xFF, 0, 0);
+    const Outcome outcomes[] = {
+        {"uniform white", L"pattern=ready", L"READY", blue, L"Command", true},
+        {"uniform grey", L"pattern=grey", L"READY", blue, L"Command", true},
+        {"uniform pure blue", L"pattern=blue", L"BUSY", red, L"Command", true},
+        {"a prompt", L"pattern=busy", L"BUSY", red, L"Command", true},
+        {"only the top row differs", L"pattern=toprow", L"READY", blue, L"Command", true},
+        {"only bytes 100 to 299 differ", L"pattern=right", L"READY", blue, L"Command", true},
+        {"only byte 99 of the bottom row", L"pattern=lastbyte", L"BUSY", red, L"Command", true},
+        {"disabled", L"enabled=0", L"", 0, L"", false},
+        {"corner covered", L"cover=corner", L"", 0, L"Cover", false},
+        {"second point covered", L"cover=second", L"", 0, L"Command", false},
+        {"too narrow for the second point", L"width=100", L"", 0, L"Command", false},
+    };
+    StandInProcess standIn;
+    for (const Outcome &o : outcomes)
+    {
+        SCOPED_TRACE(o.name);
+        for (const wchar_t *reset : {L"pattern=ready", L"enabled=1", L"cover=none", L"width=400"})
+            standIn.Send(reset);
+        ASSERT_TRUE(TickUntil(L"READY")) << Narrow(form_->Edit1.Text());
+        // Start from a status line that differs from the outcome.
+        if (std::wstring(o.status) == L"READY")
+        {
+            standIn.Send(L"pattern=busy");
+            ASSERT_TRUE(TickUntil(L"BUSY"));
+        }
+        standIn.Send(o.command);
+        EXPECT_TRUE(TickUntil(o.status)) << "status reads " << Narrow(form_->Edit1.Text());
+        EXPECT_EQ(form_->Edit2.Text(), o.corner);
+        EXPECT_EQ(static_cast<bool>(form_->Image1.Picture()), o.preview);
+        if (*o.status)
+        {
+            EXPECT_EQ(form_->Edit1.FontColor(), o.ink == blue ? clBlue : clRed);
+            UpdateWindow(form_->Handle());
+            EXPECT_TRUE(WaitFor([&] { return ShowsInk(form_->Edit1.Handle(), o.ink); }, 2000))
+                << "the status line is painted in its colour";
+        }
+    }
+}
+
+TEST_F(Monitor, PreviewShowsTheStripUnscaledAndClipped)
+{
+    StandInProcess standIn({L"pattern=blue"});
+    ASSERT_TRUE(TickUntil(L"BUSY"));
+    const auto &picture = form_->Image1.Picture();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, kStripWidth);
+    EXPECT_EQ(picture->height, kStripHeight);
+    EXPECT_EQ(picture->bitsPerPixel, 24);
+
+    UpdateWindow(form_->Handle());
+    RECT r{};
+    GetWindowRect(form_->Image1.Handle(), &r);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const auto shown = [&] {
+        const auto shot = Screen(r);
+        for (int y = 0; y < shot->Height(); ++y)
+            for (int x = 0; x < shot->Width(); ++x)
+                if (PixelOf(*shot, x, y) != (x < kStripWidth ? RGB(0, 0, 0xFF) : face))
+                {
+                    std::printf("preview pixel (%d, %d) is %06lX\n", x, y,
+                                static_cast<unsigned long>(PixelOf(*shot, x, y)));
+                    return false;
+                }
+        return true;
+    };
+    EXPECT_TRUE(WaitFor(shown, 2000)) << "18 rows of the strip, then the form's colour";
+}
+
+TEST_F(Monitor, CoveredTickKeepsTheStatusColour)
+{
+    StandInProcess standIn({L"pattern=busy"});
+    ASSERT_TRUE(TickUntil(L"BUSY"));
+    standIn.Send(L"cover=corner");
+    ASSERT_TRUE(TickUntil(L""));
+    EXPECT_EQ(form_->Edit1.FontColor(), clRed);
+}
+
+TEST_F(Monitor, IdenticalTicksLeaveTheSelectionAlone)
+{
+    StandInProcess standIn;
+    ASSERT_TRUE(TickUntil(L"READY"));
+    for (HWND edit : {form_->Edit1.Handle(), form_->Edit2.Handle()})
+    {
+        SendMessageW(edit, EM_SETSEL, 1, 3);
+        for (int i = 0; i < 5; ++i)
+            Tick();
+        DWORD start = 0, end = 0;
+        SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, 1u);
+        EXPECT_EQ(end, 3u);
+    }
+}
+
+TEST_F(Monitor, FollowsTheCadProgramClosingAndStartingAgain)
+{
+    StandInProcess standIn({L"pattern=busy"});
+    ASSERT_TRUE(TickUntil(L"BUSY"));
+    standIn.Quit();
+    Tick();
+    EXPECT_EQ(form_->Edit1.Text(), L"");
+    EXPECT_EQ(form_->Edit2.Text(), L"");
+    EXPECT_FALSE(form_->Image1.Picture());
+
+    standIn.Restart();
+    EXPECT_TRUE(TickUntil(L"BUSY")) << "probing resumes with the same monitor";
+    EXPECT_EQ(form_->Edit2.Text(), L"Command");
+}
+
+TEST_F(Monitor, InputWindowThatDoesNotAnswerIsBusy)
+{
+    StandInProcess standIn;
+    ASSERT_TRUE(TickUntil(L"READY"));
+    standIn.Send(L"hang=2000");
+    Tick();
+    EXPECT_EQ(form_->Edit1.Text(), L"BUSY") << "uniform pixels, but no answer";
+    EXPECT_EQ(form_->Edit1.FontColor(), clRed);
+    EXPECT_EQ(form_->Edit2.Text(), kNoAnswerText);
+    EXPECT_TRUE(form_->Image1.Picture());
+    EXPECT_TRUE(TickUntil(L"READY")) << "ready again when the hang ends";
+}
+
+// Reads a line of the running monitor, which belongs to another process.
+std::wstring LineText(HWND edit)
+{
+    wchar_t text[64]{};
+    DWORD_PTR n = 0;
+    SendMessageTimeoutW(edit, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 1000,
+                        &n);
+    return text;
+}
+
+TEST(MonitorProgram, ShowsReadyAndBusyOnItsOwnTimer)
+{
+    StandInProcess standIn;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::wstring commandLine = L"\"" + PathBesideExe(L"Pimbrel.exe") + L"\"";
+    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &si, &pi));
+    const UniqueKernelHandle process(pi.hProcess), thread(pi.hThread);
+
+    // The edits in creation order: the status line, then the corner-text line.
+    HWND monitor = nullptr, status = nullptr, corner = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        monitor = FindWindowW(L"TForm2", L"Form2");
+        status = FindWindowExW(monitor, nullptr, L"Edit", nullptr);
+        corner = FindWindowExW(monitor, status, L"Edit", nullptr);
+        return monitor && status && corner && IsWindowVisible(monitor);
+    }));
+    EXPECT_TRUE(GetWindowLongPtrW(monitor, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_TRUE(GetWindowLongPtrW(monitor, GWL_EXSTYLE) & WS_EX_APPWINDOW) << "taskbar button";
+
+    EXPECT_TRUE(WaitFor([&] { return LineText(status) == L"READY"; }));
+    EXPECT_EQ(LineText(corner), L"Command");
+    EXPECT_TRUE(WaitFor([&] { return ShowsInk(status, RGB(0, 0, 0xFF)); }));
+    standIn.Send(L"pattern=busy");
+    EXPECT_TRUE(WaitFor([&] { return LineText(status) == L"BUSY"; }));
+    EXPECT_TRUE(WaitFor([&] { return ShowsInk(status, RGB(0xFF, 0, 0)); }));
+
+    PostMessageW(monitor, WM_CLOSE, 0, 0);
+    ASSERT_EQ(WaitForSingleObject(process.get(), 10000), WAIT_OBJECT_0) << "closing ends it";
+    DWORD code = 1;
+    GetExitCodeProcess(process.get(), &code);
+    EXPECT_EQ(code, 0u);
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+// The application object and its default error handling.
+#include "widgets/Application.h"
+
+TApplication Application;
+
+void TApplication::Initialize()
+{
+    // The title is the executable's name, as the error boxes show it.
+    wchar_t path[MAX_PATH]{};
+    const std::wstring file(path, GetModuleFileNameW(nullptr, path, MAX_PATH));
+    const size_t start = file.find_last_of(L"\\/") + 1;
+    const size_t dot = file.find_last_of(L'.');
+    title_ = file.substr(start, dot > start && dot != std::wstring::npos ? dot - start
+                                                                         : std::wstring::npos);
+}
+
+void TApplication::Adopt(std::unique_ptr<TForm> form)
+{
+    const HWND hwnd = form->Handle();
+    forms_.push_back(std::move(form));
+    TForm &created = *forms_.back();
+    if (&created == MainForm() && MainFormOnTaskbar)
+        SetWindowLongPtrW(hwnd, GWL_EXSTYLE,
+                          GetWindowLongPtrW(hwnd, GWL_EXSTYLE) | WS_EX_APPWINDOW);
+    if (created.OnCreate)
+        created.OnCreate(&created);
+}
+
+void TApplication::Run()
+{
+    const TForm *main = MainForm();
+    if (!main)
+        return;
+    ShowWindow(main->Handle(), SW_SHOWNORMAL);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+    {
+        if (IsDialogMessageW(main->Handle(), &msg)) // Tab moves between the controls
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+void TApplication::HandleException(const std::exception &error)
+{
+    if (showingError_)
+        return;
+    showingError_ = true;
+    const char *what = error.what();
+    std::wstring message(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, what, -1, nullptr, 0)),
+                         L'\0');
+    MultiByteToWideChar(CP_ACP, 0, what, -1, message.data(), static_cast<int>(message.size()));
+    const TForm *main = MainForm();
+    MessageBoxW(main ? main->Handle() : nullptr, message.c_str(), title_.c_str(),
+                MB_OK | MB_ICONERROR);
+    showingError_ = false;
+}

@@ -1,0 +1,54 @@
+// The edit box, over the system's EDIT control.
+#include "widgets/Edit.h"
+
+#include <stdexcept>
+
+TEdit::TEdit(TForm &parent, TBounds bounds, const wchar_t *text) : fontColor_(parent.FontColor())
+{
+    hwnd_.reset(CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", text,
+                                WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, bounds.left,
+                                bounds.top, bounds.width, bounds.height, parent.Handle(), nullptr,
+                                GetModuleHandleW(nullptr), nullptr));
+    if (!hwnd_)
+        throw std::runtime_error("Cannot create an edit box");
+    // The EDIT class leaves GWLP_USERDATA to its user.
+    SetWindowLongPtrW(hwnd_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SendMessageW(hwnd_.get(), WM_SETFONT, reinterpret_cast<WPARAM>(parent.Font()), FALSE);
+}
+
+std::wstring TEdit::Text() const
+{
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd_.get())) + 1, L'\0');
+    text.resize(static_cast<size_t>(
+        GetWindowTextW(hwnd_.get(), text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+void TEdit::SetText(const std::wstring &text)
+{
+    if (text != Text())
+        SetWindowTextW(hwnd_.get(), text.c_str());
+}
+
+void TEdit::SetFontColor(TColor color)
+{
+    if (color == fontColor_)
+        return;
+    fontColor_ = color;
+    InvalidateRect(hwnd_.get(), nullptr, TRUE);
+}
+
+TEdit *TEdit::FromHandle(HWND hwnd)
+{
+    wchar_t className[8]{};
+    if (!GetClassNameW(hwnd, className, 8) || lstrcmpiW(className, L"Edit") != 0)
+        return nullptr;
+    return reinterpret_cast<TEdit *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+HBRUSH TEdit::PrepareColors(HDC dc) const
+{
+    SetTextColor(dc, ColorToRGB(fontColor_));
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    return GetSysColorBrush(COLOR_WINDOW);
+}

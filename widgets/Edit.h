@@ -1,0 +1,35 @@
+// A single-line edit box. Setting the text it already holds, or the colour it already has,
+// changes nothing: no message, no repaint, caret and selection stay.
+#pragma once
+
+#include "widgets/Form.h"
+
+#include <string>
+
+class TEdit : public TObject
+{
+  public:
+    // Controls are created in tab order.
+    TEdit(TForm &parent, TBounds bounds, const wchar_t *text);
+
+    HWND Handle() const
+    {
+        return hwnd_.get();
+    }
+    std::wstring Text() const;
+    void SetText(const std::wstring &text);
+    TColor FontColor() const
+    {
+        return fontColor_;
+    }
+    void SetFontColor(TColor color);
+
+    // The edit whose window this is, for the parent's colour messages.
+    static TEdit *FromHandle(HWND hwnd);
+    // Sets the DC's colours for painting the text; returns the background brush.
+    HBRUSH PrepareColors(HDC dc) const;
+
+  private:
+    TColor fontColor_;
+    UniqueWindow hwnd_;
+};

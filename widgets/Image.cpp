@@ -1,0 +1,89 @@
+// The image control: a child window of its own class that paints its picture's DIB bits.
+#include "widgets/Image.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace
+{
+constexpr wchar_t kClassName[] = L"TImage";
+}
+
+TImage::TImage(TForm &parent, TBounds bounds) : parent_(parent)
+{
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = WndProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = kClassName;
+    RegisterClassW(&wc); // already registered for a second image
+    hwnd_.reset(CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE, bounds.left, bounds.top,
+                                bounds.width, bounds.height, parent.Handle(), nullptr, instance,
+                                this));
+    if (!hwnd_)
+        throw std::runtime_error("Cannot create an image control");
+}
+
+void TImage::AssignPicture(const TBitmap &bitmap)
+{
+    picture_ = bitmap.Share();
+    InvalidateRect(hwnd_.get(), nullptr, FALSE);
+}
+
+void TImage::ClearPicture()
+{
+    if (!picture_)
+        return; // nothing shown, nothing to repaint
+    picture_.reset();
+    InvalidateRect(hwnd_.get(), nullptr, FALSE);
+}
+
+void TImage::Paint(HDC dc) const
+{
+    RECT client{};
+    GetClientRect(hwnd_.get(), &client);
+    int shownWidth = 0;
+    int shownHeight = 0;
+    if (picture_)
+    {
+        shownWidth = std::min<int>(picture_->width, client.right);
+        shownHeight = std::min<int>(picture_->height, client.bottom);
+        const BITMAPINFO info = picture_->Info();
+        // Rows count from the DIB's top, as it is top-down.
+        SetDIBitsToDevice(dc, 0, 0, shownWidth, shownHeight, 0, 0, 0, picture_->height,
+                          picture_->bits, &info, DIB_RGB_COLORS);
+    }
+    // Only what the picture leaves uncovered is filled, so the picture does not flicker.
+    const HBRUSH background = parent_.BackgroundBrush();
+    const RECT right{shownWidth, 0, client.right, client.bottom};
+    const RECT below{0, shownHeight, shownWidth, client.bottom};
+    FillRect(dc, &right, background);
+    FillRect(dc, &below, background);
+}
+
+LRESULT CALLBACK TImage::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE)
+    {
+        const auto *create = reinterpret_cast<const CREATESTRUCTW *>(lParam);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    const auto *image = reinterpret_cast<const TImage *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    switch (message)
+    {
+    case WM_ERASEBKGND:
+        return 1; // painted whole in WM_PAINT
+    case WM_PAINT:
+        if (image && image->hwnd_)
+        {
+            PAINTSTRUCT ps;
+            const HDC dc = BeginPaint(hwnd, &ps);
+            image->Paint(dc);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        break;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}

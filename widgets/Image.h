@@ -1,0 +1,33 @@
+// An image control: shows its picture unscaled from its top-left corner, clipped to the control.
+// The picture shares the pixels of the bitmap it was assigned from, so assigning copies nothing
+// and the bitmap can be freed at once.
+#pragma once
+
+#include "widgets/Form.h"
+
+#include <memory>
+
+class TImage : public TObject
+{
+  public:
+    TImage(TForm &parent, TBounds bounds);
+
+    HWND Handle() const
+    {
+        return hwnd_.get();
+    }
+    void AssignPicture(const TBitmap &bitmap);
+    void ClearPicture();
+    const std::shared_ptr<const TDib> &Picture() const
+    {
+        return picture_;
+    }
+
+  private:
+    static LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    void Paint(HDC dc) const;
+
+    TForm &parent_;
+    std::shared_ptr<const TDib> picture_;
+    UniqueWindow hwnd_;
+};

@@ -1,0 +1,91 @@
+// The timer component over SetTimer on a message-only window.
+#include "widgets/Timer.h"
+#include "widgets/Application.h"
+
+#include <stdexcept>
+
+namespace
+{
+constexpr wchar_t kClassName[] = L"TTimerWindow";
+constexpr UINT_PTR kTimerId = 1;
+} // namespace
+
+TTimer::TTimer(UINT interval, bool enabled) : interval_(interval), enabled_(enabled)
+{
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = WndProc;
+    wc.hInstance = instance;
+    wc.lpszClassName = kClassName;
+    RegisterClassW(&wc); // already registered for a second timer
+    hwnd_.reset(CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance,
+                                nullptr));
+    if (!hwnd_)
+        throw std::runtime_error("Cannot create a timer window");
+    SetWindowLongPtrW(hwnd_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    Restart();
+}
+
+TTimer::~TTimer()
+{
+    KillTimer(hwnd_.get(), kTimerId);
+}
+
+void TTimer::SetInterval(UINT interval)
+{
+    if (interval == interval_)
+        return;
+    interval_ = interval;
+    Restart();
+}
+
+void TTimer::SetEnabled(bool enabled)
+{
+    if (enabled == enabled_)
+        return;
+    enabled_ = enabled;
+    Restart();
+}
+
+void TTimer::Restart()
+{
+    KillTimer(hwnd_.get(), kTimerId);
+    if (enabled_ && interval_ > 0)
+        SetTimer(hwnd_.get(), kTimerId, interval_, nullptr);
+}
+
+void TTimer::Tick()
+{
+    // Anything that pumps messages inside a tick (a message box, a modal loop) must not start
+    // another tick on top of it.
+    if (ticking_ || !OnTimer)
+        return;
+    ticking_ = true;
+    try
+    {
+        OnTimer(this);
+    }
+    catch (...)
+    {
+        ticking_ = false;
+        throw;
+    }
+    ticking_ = false;
+}
+
+LRESULT CALLBACK TTimer::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto *timer = reinterpret_cast<TTimer *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (message != WM_TIMER || !timer)
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    try
+    {
+        timer->Tick();
+    }
+    catch (const std::exception &e)
+    {
+        // The tick has ended; the error is reported and the next tick runs normally.
+        Application.HandleException(e);
+    }
+    return 0;
+}
