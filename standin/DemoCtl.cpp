@@ -2,6 +2,7 @@
 // monitor window shows.
 //   DemoCtl send COMMAND...       apply stand-in commands (see StandInCommands.h)
 //   DemoCtl wait TEXT [MS]        wait until the monitor's status line reads TEXT, then report
+#include "host/ZelkCtrl2015.h"
 #include "standin/StandInCommands.h"
 
 #include <windows.h>
@@ -41,11 +42,7 @@ int Send(int argc, wchar_t **argv)
 
 std::wstring TextOf(HWND hwnd)
 {
-    wchar_t text[256]{};
-    DWORD_PTR n = 0;
-    SendMessageTimeoutW(hwnd, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 1000,
-                        &n);
-    return text;
+    return GetWindowString(hwnd).value_or(L"");
 }
 
 // The colour that most of the status line's non-background pixels have, by name.

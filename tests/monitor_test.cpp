@@ -287,16 +287,6 @@ TEST_F(Monitor, InputWindowThatDoesNotAnswerIsBusy)
     EXPECT_TRUE(TickUntil(L"READY")) << "ready again when the hang ends";
 }
 
-// Reads a line of the running monitor, which belongs to another process.
-std::wstring LineText(HWND edit)
-{
-    wchar_t text[64]{};
-    DWORD_PTR n = 0;
-    SendMessageTimeoutW(edit, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 1000,
-                        &n);
-    return text;
-}
-
 TEST(MonitorProgram, ShowsReadyAndBusyOnItsOwnTimer)
 {
     StandInProcess standIn;
@@ -319,11 +309,12 @@ TEST(MonitorProgram, ShowsReadyAndBusyOnItsOwnTimer)
     EXPECT_TRUE(GetWindowLongPtrW(monitor, GWL_EXSTYLE) & WS_EX_TOPMOST);
     EXPECT_TRUE(GetWindowLongPtrW(monitor, GWL_EXSTYLE) & WS_EX_APPWINDOW) << "taskbar button";
 
-    EXPECT_TRUE(WaitFor([&] { return LineText(status) == L"READY"; }));
-    EXPECT_EQ(LineText(corner), L"Command");
+    // The lines belong to another process: read them by message, as the monitor reads others.
+    EXPECT_TRUE(WaitFor([&] { return GetWindowString(status) == L"READY"; }));
+    EXPECT_TRUE(WaitFor([&] { return GetWindowString(corner) == L"Command"; }));
     EXPECT_TRUE(WaitFor([&] { return ShowsInk(status, RGB(0, 0, 0xFF)); }));
     standIn.Send(L"pattern=busy");
-    EXPECT_TRUE(WaitFor([&] { return LineText(status) == L"BUSY"; }));
+    EXPECT_TRUE(WaitFor([&] { return GetWindowString(status) == L"BUSY"; }));
     EXPECT_TRUE(WaitFor([&] { return ShowsInk(status, RGB(0xFF, 0, 0)); }));
 
     PostMessageW(monitor, WM_CLOSE, 0, 0);
