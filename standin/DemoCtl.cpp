@@ -15,9 +15,19 @@
 namespace
 {
 
+// The stand-in's main window, waited for while the stand-in starts.
+HWND FindStandIn()
+{
+    const ULONGLONG end = GetTickCount64() + 10000;
+    HWND standIn = nullptr;
+    while (!(standIn = FindWindowW(L"Qt5QWindowIcon", nullptr)) && GetTickCount64() < end)
+        Sleep(50);
+    return standIn;
+}
+
 int Send(int argc, wchar_t **argv)
 {
-    const HWND standIn = FindWindowW(L"Qt5QWindowIcon", nullptr);
+    const HWND standIn = FindStandIn();
     if (!standIn)
     {
         std::fprintf(stderr, "no stand-in window\n");
