@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,7 @@ constexpr UINT WM_APP_HANG = WM_APP + 1;
 constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
 constexpr COLORREF kGrey = RGB(0x80, 0x80, 0x80);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kPale = RGB(0xE4, 0xE8, 0xF0); // panels, so the input window stands out
 
 struct StandIn
 {
@@ -234,6 +236,15 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_APP_HANG:
         Sleep(static_cast<DWORD>(wParam)); // a CAD program busy without pumping messages
         return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        const HDC dc = BeginPaint(hwnd, &ps);
+        constexpr wchar_t help[] = L"R ready   B busy   D disable   C cover   H hang   Q quit";
+        SetBkMode(dc, TRANSPARENT);
+        TextOutW(dc, 10, 222, help, static_cast<int>(std::size(help)) - 1);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
     case WM_KEYDOWN:
         OnKey(wParam);
         return 0;
@@ -263,7 +274,7 @@ LRESULT CALLBACK PanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         if (hwnd == app.input)
             PaintInput(dc, r.right, r.bottom);
         else
-            Fill(dc, 0, 0, r.right, r.bottom, hwnd == app.coverWindow ? kBlack : kWhite);
+            Fill(dc, 0, 0, r.right, r.bottom, hwnd == app.coverWindow ? kBlack : kPale);
         EndPaint(hwnd, &ps);
         return 0;
     }
