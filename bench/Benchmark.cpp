@@ -164,19 +164,6 @@ BOOL CALLBACK FindShownTopLevel(HWND hwnd, LPARAM lParam)
     return FALSE;
 }
 
-BOOL CALLBACK CountWindow(HWND, LPARAM count)
-{
-    ++*reinterpret_cast<int *>(count);
-    return TRUE;
-}
-
-int TopLevelWindowCount()
-{
-    int count = 0;
-    EnumWindows(CountWindow, reinterpret_cast<LPARAM>(&count));
-    return count;
-}
-
 // The stand-in CAD application in its own process, started with commands and closed at the end.
 class StandIn
 {
@@ -217,7 +204,9 @@ class OtherWindows
   public:
     explicit OtherWindows(int count)
     {
-        const std::wstring event = L"PimbrelBenchOtherWindows" + std::to_wstring(count);
+        const std::wstring event = L"PimbrelBenchOtherWindows" +
+                                   std::to_wstring(GetCurrentProcessId()) + L"." +
+                                   std::to_wstring(count);
         const UniqueKernelHandle ready(CreateEventW(nullptr, TRUE, FALSE, event.c_str()));
         started_ = Start(L"\"" + PathBesideExe(L"Benchmark.exe") + L"\" windows " +
                          std::to_wstring(count) + L" " + event);
@@ -472,7 +461,7 @@ struct Comparison
 // noise falls on all of them alike. Paints run between passes, outside the timed part.
 Comparison Compare(TForm2 &form, Floor &floor, int passes, bool stepped)
 {
-    constexpr int kBlock = 20;
+    constexpr int kBlock = 5;
     Comparison c;
     CaptureBitmaps captures;
     const int kinds = stepped ? 4 : 2;
@@ -634,8 +623,8 @@ void PrintComparison(const char *title, const Comparison &c)
     {
         const double t = c.tickSteps[s].Median();
         const double f = c.floorSteps[s].Median();
-        std::printf("  %-34s %10.0f %10.0f %10.0f %9.0f%%\n", kStepNames[s], t, f, t - f,
-                    100 * c.tickSteps[s].Mean() / tickTotal);
+        std::printf("  %-34s %10.0f %10.0f %10.0f %9.0f%%\n", kStepNames[s], t, f,
+                    std::round(t) - std::round(f), 100 * c.tickSteps[s].Mean() / tickTotal);
     }
     std::printf("  (step figures are medians; share is of the mean stepped tick, %.0f us)\n",
                 tickTotal);
@@ -644,6 +633,7 @@ void PrintComparison(const char *title, const Comparison &c)
 struct GrowthRow
 {
     int windows;
+    int seen; // windows the searches walk through, counted
     double tick, floor;
     int notReady;
 };
@@ -651,11 +641,11 @@ struct GrowthRow
 void PrintGrowth(const char *title, const std::vector<GrowthRow> &rows)
 {
     std::printf("\n%s\n", title);
-    std::printf("  %8s %14s %14s %8s %10s\n", "windows", "tick median", "floor median", "ratio",
-                "not ready");
+    std::printf("  %8s %8s %14s %14s %8s %10s\n", "N", "walked", "tick median", "floor median",
+                "ratio", "not ready");
     for (const GrowthRow &r : rows)
-        std::printf("  %8d %11.0f us %11.0f us %8.2f %10d\n", r.windows, r.tick, r.floor,
-                    r.tick / r.floor, r.notReady);
+        std::printf("  %8d %8d %11.0f us %11.0f us %8.2f %10d\n", r.windows, r.seen, r.tick,
+                    r.floor, r.tick / r.floor, r.notReady);
     const GrowthRow &first = rows.front();
     const GrowthRow &last = rows.back();
     std::printf("  cost per extra window (%d to %d): tick %.2f us, floor %.2f us\n", first.windows,
@@ -663,11 +653,31 @@ void PrintGrowth(const char *title, const std::vector<GrowthRow> &rows)
                 (last.floor - first.floor) / (last.windows - first.windows));
 }
 
-GrowthRow MeasureGrowthPoint(TForm2 &form, Floor &floor, int windows)
+// Counts the windows each search walks: the top-level windows, and all windows in the CAD main
+// window (the decoys, then the command window's dock and what it holds).
+BOOL CALLBACK CountWindow(HWND, LPARAM count)
+{
+    ++*reinterpret_cast<int *>(count);
+    return TRUE;
+}
+
+int WindowsWalked(bool topLevel)
+{
+    int count = 0;
+    if (topLevel)
+        EnumWindows(CountWindow, reinterpret_cast<LPARAM>(&count));
+    else
+        EnumChildWindows(ZelkMainWinHandle, CountWindow, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+constexpr int kGrowthPasses = 100; // of the tick and of the floor, for each N
+
+GrowthRow MeasureGrowthPoint(TForm2 &form, Floor &floor, int windows, bool topLevel)
 {
     TickUntilReady(form);
-    const Comparison c = Compare(form, floor, 300, false);
-    return {windows, c.tick.Median(), c.floor.Median(), c.notReady};
+    const Comparison c = Compare(form, floor, kGrowthPasses, false);
+    return {windows, WindowsWalked(topLevel), c.tick.Median(), c.floor.Median(), c.notReady};
 }
 
 // ---- The parts of the run ----------------------------------------------------------------------
@@ -711,16 +721,16 @@ void MeasureGrowth(TForm2 &form, Floor &floor)
         for (int n : {10, 100, 1000})
         {
             const OtherWindows others(n);
-            rows.push_back(MeasureGrowthPoint(form, floor, n));
+            rows.push_back(MeasureGrowthPoint(form, floor, n, true));
         }
     }
-    PrintGrowth("tick with N other top-level windows (of another process) above the CAD window",
+    PrintGrowth("tick with N other top-level windows, of another process, above the CAD window",
                 rows);
     rows.clear();
     for (int n : {10, 100, 1000})
     {
         const StandIn standIn(L"decoys=" + std::to_wstring(n));
-        rows.push_back(MeasureGrowthPoint(form, floor, n));
+        rows.push_back(MeasureGrowthPoint(form, floor, n, false));
     }
     PrintGrowth("tick with N windows before the command window (stand-in decoys=N)", rows);
 }
@@ -730,11 +740,11 @@ void MeasureAtRest(DWORD restSeconds)
     const StandIn standIn(L"");
     const LONGLONG start = Now();
     const Started monitor = Start(L"\"" + PathBesideExe(L"Pimbrel.exe") + L"\"");
-    HWND status = nullptr;
+    HWND window = nullptr, status = nullptr;
     double shownMs = -1;
     const bool ready = WaitFor(
         [&] {
-            const HWND window = FindWindowW(L"TForm2", L"Form2");
+            window = FindWindowW(L"TForm2", L"Form2");
             if (window && shownMs < 0 && IsWindowVisible(window))
                 shownMs = Microseconds(Now() - start) / 1000;
             status = window ? FindWindowExW(window, nullptr, L"Edit", nullptr) : nullptr;
@@ -749,7 +759,8 @@ void MeasureAtRest(DWORD restSeconds)
     PROCESS_MEMORY_COUNTERS memory{};
     memory.cb = sizeof memory;
     const bool haveMemory = K32GetProcessMemoryInfo(monitor.process.get(), &memory, sizeof memory);
-    PostMessageW(GetAncestor(status, GA_ROOT), WM_CLOSE, 0, 0);
+    if (window)
+        PostMessageW(window, WM_CLOSE, 0, 0);
     if (WaitForSingleObject(monitor.process.get(), 10000) != WAIT_OBJECT_0)
         TerminateProcess(monitor.process.get(), 1);
 
@@ -758,8 +769,8 @@ void MeasureAtRest(DWORD restSeconds)
     std::printf("  start to window shown:            %.0f ms\n", shownMs);
     std::printf("  start to first READY:             %.0f ms%s\n", readyMs,
                 ready ? "" : " (never read READY)");
-    std::printf("  CPU time over %lu s after READY:   %.2f s (%.1f%% of one core, %.2f ms a tick "
-                "at 10 ticks a second)\n",
+    std::printf("  CPU time over %lu s after READY:   %.2f s (%.1f%% of one core, %.2f ms per "
+                "100 ms timer period)\n",
                 restSeconds, rested, 100 * rested / restSeconds,
                 1000 * rested / (10 * restSeconds));
     std::printf("  CPU time from start to the end:   %.2f s (GetThreadTimes over its threads)\n",
@@ -777,8 +788,7 @@ int RunBenchmark(DWORD restSeconds)
 {
     const LONGLONG runStart = Now();
     std::printf("Pimbrel benchmark: %d x %d screen, %d top-level windows before it starts\n",
-                GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                TopLevelWindowCount());
+                GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), WindowsWalked(true));
     CountWritesAndRepaints();
     {
         Floor floor;
