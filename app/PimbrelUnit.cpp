@@ -94,12 +94,7 @@ void TForm2::Timer1Timer(TObject *)
         Image1.ClearPicture();
         return;
     }
-    // Two bitmaps in turn: the preview keeps showing the last copy while this tick copies into
-    // the other one, so no tick needs new pixels (a fresh DIB section cost more than the copy).
-    std::unique_ptr<TBitmap> &bmp = captures_[nextCapture_];
-    nextCapture_ = 1 - nextCapture_;
-    if (!bmp)
-        bmp = NewCaptureBitmap();
+    const std::unique_ptr<TBitmap> bmp = NewCaptureBitmap();
     bmp->SetWidth(kStripWidth);
     bmp->SetHeight(kStripHeight);
     bmp->SetPixelFormat(pf24bit);

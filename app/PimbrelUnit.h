@@ -7,7 +7,6 @@
 #include "widgets/Image.h"
 #include "widgets/Timer.h"
 
-#include <array>
 #include <memory>
 
 class TForm2 : public TForm
@@ -23,13 +22,8 @@ class TForm2 : public TForm
     void FormCreate(TObject *Sender);
 
   protected:
-    // Makes a bitmap for the ticks to capture into, when they have none; tests make it fail to
-    // show how errors are handled.
+    // The bitmap each tick captures into; tests make it fail to show how errors are handled.
     virtual std::unique_ptr<TBitmap> NewCaptureBitmap();
-
-  private:
-    std::array<std::unique_ptr<TBitmap>, 2> captures_; // used in turn, see Timer1Timer
-    int nextCapture_ = 0;
 };
 
 extern TForm2 *Form2;

@@ -291,27 +291,11 @@ bool UniformFrom(const BYTE *bits, int stride, int width, int height)
     return true;
 }
 
-// The copy target lives as long as the floor: one memory DC and one DIB section, made once.
+// A tick creates its capture bitmap and opens a display DC every time, so the floor does too:
+// one DIB section in a memory DC and one CreateDCW("DISPLAY") a pass.
 class Floor
 {
   public:
-    Floor() : memory_(CreateCompatibleDC(nullptr))
-    {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = kStripWidth;
-        info.bmiHeader.biHeight = -kStripHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 24;
-        info.bmiHeader.biCompression = BI_RGB;
-        void *bits = nullptr;
-        dib_.reset(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-        if (!memory_ || !dib_)
-            throw std::runtime_error("cannot make the floor's copy target");
-        bits_ = static_cast<const BYTE *>(bits);
-        selected_.emplace(memory_.get(), dib_.get());
-    }
-
     // One bare pass in the ready state; true when it reads ready. With a clock, times each step.
     bool Run(StepClock *clock)
     {
@@ -346,26 +330,34 @@ class Floor
         if (h != input || h2 != input)
             return false;
 
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = kStripWidth;
+        info.bmiHeader.biHeight = -kStripHeight;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 24;
+        info.bmiHeader.biCompression = BI_RGB;
+        void *bits = nullptr;
+        const UniqueBitmap dib(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+        const UniqueDc memory(CreateCompatibleDC(nullptr));
+        if (!dib || !memory)
+            throw std::runtime_error("cannot make the floor's copy target");
+        const SelectGuard selected(memory.get(), dib.get());
         {
-            const UniqueScreenDc screen(GetDC(nullptr));
-            BitBlt(memory_.get(), 0, 0, kStripWidth, kStripHeight, screen.get(),
+            const UniqueDc display(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
+            BitBlt(memory.get(), 0, 0, kStripWidth, kStripHeight, display.get(),
                    r.left + kStripLeft, r.bottom - kStripHeight, SRCCOPY | CAPTUREBLT);
         }
         GdiFlush();
         if (clock)
             clock->Mark(kCapture);
 
-        const bool uniform = UniformFrom(bits_, kStripWidth * 3, kStripWidth, kStripHeight);
+        const bool uniform = UniformFrom(static_cast<const BYTE *>(bits), kStripWidth * 3,
+                                         kStripWidth, kStripHeight);
         if (clock)
             clock->Mark(kByteTest);
         return answered && uniform;
     }
-
-  private:
-    UniqueDc memory_;
-    UniqueBitmap dib_;
-    const BYTE *bits_ = nullptr;
-    std::optional<SelectGuard> selected_; // destroyed first: the DIB leaves the DC before both go
 };
 
 // ---- The tick, whole and step by step ----------------------------------------------------------
@@ -377,14 +369,8 @@ bool Tick(TForm2 &form)
 }
 
 // The same calls as TForm2::Timer1Timer in the ready state, in the same order, with each step
-// timed. Like the tick, it copies into two bitmaps of its own in turn.
-struct CaptureBitmaps
-{
-    std::array<std::unique_ptr<TBitmap>, 2> bitmaps;
-    int next = 0;
-};
-
-bool SteppedTick(TForm2 &form, CaptureBitmaps &captures, StepClock &clock)
+// timed.
+bool SteppedTick(TForm2 &form, StepClock &clock)
 {
     GetZelkMainWinHandle();
     GetZelkCommandWinHandle();
@@ -406,10 +392,7 @@ bool SteppedTick(TForm2 &form, CaptureBitmaps &captures, StepClock &clock)
     if (h != input || h2 != input)
         return false;
 
-    std::unique_ptr<TBitmap> &bmp = captures.bitmaps[captures.next];
-    captures.next = 1 - captures.next;
-    if (!bmp)
-        bmp = std::make_unique<TBitmap>();
+    const auto bmp = std::make_unique<TBitmap>();
     bmp->SetWidth(kStripWidth);
     bmp->SetHeight(kStripHeight);
     bmp->SetPixelFormat(pf24bit);
@@ -463,7 +446,6 @@ Comparison Compare(TForm2 &form, Floor &floor, int passes, bool stepped)
 {
     constexpr int kBlock = 5;
     Comparison c;
-    CaptureBitmaps captures;
     const int kinds = stepped ? 4 : 2;
     for (int done = 0, round = 0; done < passes; done += kBlock, ++round)
         for (int k = 0; k < kinds; ++k)
@@ -486,7 +468,7 @@ Comparison Compare(TForm2 &form, Floor &floor, int passes, bool stepped)
                 else if (kind == 2)
                 {
                     StepClock clock;
-                    ready = SteppedTick(form, captures, clock);
+                    ready = SteppedTick(form, clock);
                     c.steppedTick.us.push_back(Microseconds(Now() - start));
                     clock.AddTo(c.tickSteps);
                 }

@@ -56,10 +56,8 @@ void CaptureToBmp(int Lf, int Tp, int W, int H, TBitmap &bmp)
     static_assert(CAPTUREBLT == 0x40000000); // include layered windows in the copy
     bmp.SetWidth(W);
     bmp.SetHeight(H);
-    // The screen's common DC, which the system keeps: creating a display DC for every copy
-    // (CreateDCW "DISPLAY") cost several times the copy itself.
-    const UniqueScreenDc screen(GetDC(nullptr));
-    BitBlt(bmp.CanvasHandle(), 0, 0, W, H, screen.get(), Lf, Tp, SRCCOPY | CAPTUREBLT);
+    const UniqueDc display(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
+    BitBlt(bmp.CanvasHandle(), 0, 0, W, H, display.get(), Lf, Tp, SRCCOPY | CAPTUREBLT);
 }
 
 std::optional<std::wstring> GetWindowString(HWND h)

@@ -25,13 +25,6 @@ using UniqueBrush = UniqueHandle<HBRUSH, DeleteObject>;
 using UniqueWindow = UniqueHandle<HWND, DestroyWindow>;
 using UniqueKernelHandle = UniqueHandle<HANDLE, CloseHandle>;
 
-// The screen's DC from GetDC(nullptr), given back with ReleaseDC rather than deleted.
-inline void ReleaseScreenDc(HDC dc) noexcept
-{
-    ReleaseDC(nullptr, dc);
-}
-using UniqueScreenDc = UniqueHandle<HDC, ReleaseScreenDc>;
-
 // Selects a GDI object into a DC and puts the previous one back on exit: a bitmap that is still
 // selected into a DC cannot be deleted, and DeleteObject fails silently, leaking it.
 class SelectGuard
