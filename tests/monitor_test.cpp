@@ -233,6 +233,36 @@ TEST_F(Monitor, PreviewShowsTheStripUnscaledAndClipped)
     EXPECT_TRUE(WaitFor(shown, 2000)) << "18 rows of the strip, then the form's colour";
 }
 
+TEST_F(Monitor, PreviewShowsTheStripOfEachStatusAndEarlierPicturesKeepTheirPixels)
+{
+    const struct
+    {
+        const wchar_t *pattern;
+        const wchar_t *status;
+        COLORREF firstPixel;
+    } changes[] = {
+        {L"pattern=blue", L"BUSY", RGB(0, 0, 0xFF)},
+        {L"pattern=grey", L"READY", RGB(0x80, 0x80, 0x80)},
+        {L"pattern=busy", L"BUSY", RGB(0xFF, 0xFF, 0xFF)},
+        {L"pattern=grey", L"READY", RGB(0x80, 0x80, 0x80)},
+    };
+    const auto firstPixel = [](const TDib &dib) {
+        return RGB(dib.bits[2], dib.bits[1], dib.bits[0]);
+    };
+    StandInProcess standIn;
+    std::shared_ptr<const TDib> first; // only its blue strip was ever copied into it
+    for (const auto &c : changes)
+    {
+        standIn.Send(c.pattern);
+        ASSERT_TRUE(TickUntil(c.status));
+        EXPECT_EQ(firstPixel(*form_->Image1.Picture()), c.firstPixel)
+            << Narrow(c.pattern) << ": the preview shows the strip the status was read from";
+        if (!first)
+            first = form_->Image1.Picture();
+        EXPECT_EQ(firstPixel(*first), RGB(0, 0, 0xFF)) << "later copies do not reach it";
+    }
+}
+
 TEST_F(Monitor, CoveredTickKeepsTheStatusColour)
 {
     StandInProcess standIn({L"pattern=busy"});
