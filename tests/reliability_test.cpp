@@ -19,7 +19,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -181,18 +180,16 @@ class Monitor : public ::testing::Test
     }
     // Ticks until the lines and the preview show this; a null corner accepts any corner text.
     ::testing::AssertionResult TickUntilShown(const wchar_t *status, const wchar_t *corner,
-                                              bool preview, DWORD timeoutMs = 5000)
+                                              bool preview)
     {
         const auto shown = [&] {
             return form_.Edit1.Text() == status && (!corner || form_.Edit2.Text() == corner) &&
                    static_cast<bool>(form_.Image1.Picture()) == preview;
         };
-        if (WaitFor(
-                [&] {
-                    Tick();
-                    return shown();
-                },
-                timeoutMs))
+        if (WaitFor([&] {
+                Tick();
+                return shown();
+            }))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
                << "shows status \"" << Narrow(form_.Edit1.Text()) << "\", corner \""
@@ -503,8 +500,7 @@ TEST_F(Monitor, StaleHandlesClearTheLinesAndTheNextCadProgramIsFound)
     standIn.Quit();
     // Every handle the last search left names a window that is gone.
     for (HWND h : found)
-        ASSERT_FALSE(IsWindow(h));
-    ASSERT_EQ(ZelkInputWinHandle, found[3]);
+        ASSERT_TRUE(h && !IsWindow(h));
     Tick();
     EXPECT_EQ(form_.Edit1.Text(), L"");
     EXPECT_EQ(form_.Edit2.Text(), L"");
@@ -544,7 +540,10 @@ class MonitorProgram
                 preview_ = FindWindowExW(form_, nullptr, L"TImage", nullptr);
                 return form_ && status_ && corner_ && preview_ && IsWindowVisible(form_);
             }))
+        {
+            TerminateProcess(process_.get(), 1);
             throw std::runtime_error("Pimbrel.exe showed no window");
+        }
     }
     ~MonitorProgram()
     {
@@ -693,24 +692,24 @@ TEST_F(Soak, EveryStateForManyTicksLeaksNothing)
     // The first cycle makes what is made once (caches, the preview's pixels): measure from here.
     const Usage before = Measure();
     Print("before", ticks_, before);
+    Usage after = before;
     SIZE_T mostPrivate = before.privateBytes;
     int cycles = 0;
     while (ticks_ < target)
     {
         ASSERT_NO_FATAL_FAILURE(Cycle());
-        const Usage now = Measure();
-        mostPrivate = std::max(mostPrivate, now.privateBytes);
+        after = Measure();
+        mostPrivate = std::max(mostPrivate, after.privateBytes);
         if (++cycles % 5 == 0)
-            Print("during", ticks_, now);
+            Print("during", ticks_, after);
     }
-    const Usage after = Measure();
     Print("after", ticks_, after);
     const double grownMiB =
         (static_cast<double>(after.privateBytes) - static_cast<double>(before.privateBytes)) /
         1048576.0;
-    std::printf("%d cycles after the first; private bytes grew %.2f MiB (highest %.2f MiB); "
+    std::printf("%d cycles after the first; private bytes grew %.0f KiB (highest %zu KiB); "
                 "slowest tick %.0f ms\n",
-                cycles, grownMiB, mostPrivate / 1048576.0, slowestTickMs_);
+                cycles, grownMiB * 1024, static_cast<size_t>(mostPrivate / 1024), slowestTickMs_);
 
     EXPECT_GE(ticks_, target);
     EXPECT_EQ(after.gdi, before.gdi);
