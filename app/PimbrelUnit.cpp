@@ -98,7 +98,14 @@ void TForm2::Timer1Timer(TObject *)
     bmp->SetWidth(kStripWidth);
     bmp->SetHeight(kStripHeight);
     bmp->SetPixelFormat(pf24bit);
-    CaptureToBmp(r.left + kStripLeft, r.bottom - kStripRise, bmp->Width(), bmp->Height(), *bmp);
+    // A strip partly off the screen cannot be copied: nothing is seen, as when covered.
+    if (!CaptureToBmp(r.left + kStripLeft, r.bottom - kStripRise, bmp->Width(), bmp->Height(),
+                      *bmp))
+    {
+        Edit1.SetText(L"");
+        Image1.ClearPicture();
+        return;
+    }
     Image1.AssignPicture(*bmp);
     // An input window that does not answer belongs to a program that cannot take a command,
     // whatever its pixels show.

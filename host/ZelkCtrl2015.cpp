@@ -51,13 +51,20 @@ BOOL CALLBACK EnumCWinProc_CommandWinHandle(HWND h, LPARAM) noexcept
 
 } // namespace
 
-void CaptureToBmp(int Lf, int Tp, int W, int H, TBitmap &bmp)
+bool CaptureToBmp(int Lf, int Tp, int W, int H, TBitmap &bmp)
 {
     static_assert(CAPTUREBLT == 0x40000000); // include layered windows in the copy
     bmp.SetWidth(W);
     bmp.SetHeight(H);
+    // Off the screen there is nothing to copy, and some systems then copy nothing at all while
+    // reporting success, leaving blank pixels that would pass for a uniform strip.
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    if (Lf < left || Tp < top || Lf + W > left + GetSystemMetrics(SM_CXVIRTUALSCREEN) ||
+        Tp + H > top + GetSystemMetrics(SM_CYVIRTUALSCREEN))
+        return false;
     const UniqueDc display(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
-    BitBlt(bmp.CanvasHandle(), 0, 0, W, H, display.get(), Lf, Tp, SRCCOPY | CAPTUREBLT);
+    return BitBlt(bmp.CanvasHandle(), 0, 0, W, H, display.get(), Lf, Tp, SRCCOPY | CAPTUREBLT);
 }
 
 std::optional<std::wstring> GetWindowString(HWND h)

@@ -38,6 +38,8 @@ struct StandIn
     bool enabled = true;
     int inputWidth = 400;
     int inputHeight = 24;
+    int left = 20; // main window position; away from the screen's centre, where the monitor opens
+    int top = 20;
 
     HWND main = nullptr;
     HWND command = nullptr;
@@ -126,6 +128,8 @@ LRESULT AnswerText(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 void Layout()
 {
+    SetWindowPos(app.main, nullptr, app.left, app.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (app.input)
         MoveWindow(app.input, 0, 150, app.inputWidth, app.inputHeight, TRUE);
     if (!app.coverWindow)
@@ -178,6 +182,10 @@ bool Apply(std::wstring_view command)
         app.inputWidth = number;
     else if (name == L"height")
         app.inputHeight = number;
+    else if (name == L"left")
+        app.left = number;
+    else if (name == L"top")
+        app.top = number;
     else if (name == L"decoys")
         app.decoys = number;
     else if (name == L"children")
@@ -305,10 +313,9 @@ void CreateWindows(HINSTANCE instance)
     wc.lpszClassName = kInputClass;
     RegisterClassW(&wc);
 
-    // Placed away from the screen's centre, where the monitor opens.
     app.main = CreateWindowExW(0, app.className.c_str(), app.title.c_str(),
-                               WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 20, 20, 520, 280, nullptr,
-                               nullptr, instance, nullptr);
+                               WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, app.left, app.top, 520, 280,
+                               nullptr, nullptr, instance, nullptr);
     for (int i = 0; i < app.decoys; ++i)
         Panel(app.main, L"Decoy", 0, 0, 1, 1);
     const HWND dock = Panel(app.main, L"CommandDock", 10, 10, 480, 200);

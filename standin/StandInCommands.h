@@ -7,6 +7,7 @@
 //                   ready, grey, busy, blue, toprow, right, lastbyte
 //   enabled=0|1     input window enabled                  cover=none|corner|second
 //   width=N         input window width                    height=N     input window height
+//   left=N          main window's screen x (may be off)   top=N        main window's screen y
 //   length=L        WM_GETTEXTLENGTH answer: honest, negative, zero, huge, shrink, grow
 //   hang=MS         stop answering messages for MS ms     quit         close and exit
 #pragma once

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 
 std::wstring PathBesideExe(std::wstring_view fileName)
 {
@@ -85,7 +86,8 @@ void StandInProcess::Start()
     std::wstring commandLine = commandLine_; // CreateProcessW may write to it
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &si, &pi))
-        throw std::runtime_error("cannot start StandIn.exe");
+        throw std::runtime_error("cannot start StandIn.exe: error " +
+                                 std::to_string(GetLastError()));
     process_.reset(pi.hProcess);
     const UniqueKernelHandle thread(pi.hThread);
     processId_ = pi.dwProcessId;

@@ -1,0 +1,721 @@
+// The monitor when things go wrong: a CAD program that hangs, an error inside a tick, bad answers
+// and odd window geometry, the CAD program closing and starting again many times, and a soak that
+// runs the probe through every state and shows that nothing leaks. The stand-in CAD application
+// runs as a separate process throughout. The soak's tick count comes from PIMBREL_SOAK_TICKS
+// (scripts/soak.sh sets it for the long run); the suite runs a short one.
+#include "app/PimbrelUnit.h"
+#include "host/ZelkCtrl2015.h"
+#include "tests/StandInProcess.h"
+#include "tests/Wait.h"
+
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+using UniqueRegion = UniqueHandle<HRGN, DeleteObject>;
+
+std::string Narrow(const std::wstring &s)
+{
+    return std::string(s.begin(), s.end());
+}
+
+double MsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void ResetHandles()
+{
+    ZelkMainWinHandle = ZelkCommandWinHandle = ZelkInputWinHandle = ZelkOutputWinHandle = nullptr;
+}
+
+// Holds every GDI handle this process can still create but `spare`, so that the next creations
+// fail at a chosen point. Held() is how many it could create: fewer means more in use.
+class GdiFiller
+{
+  public:
+    explicit GdiFiller(size_t spare)
+    {
+        constexpr size_t kCap = 200000; // past any per-process limit, so the loop always ends
+        held_.reserve(kCap);
+        while (held_.size() < kCap)
+        {
+            UniqueRegion region(CreateRectRgn(0, 0, 1, 1));
+            if (!region)
+                break;
+            held_.push_back(std::move(region));
+        }
+        held_.resize(held_.size() - std::min(spare, held_.size()));
+    }
+    size_t Held() const
+    {
+        return held_.size();
+    }
+
+  private:
+    std::vector<UniqueRegion> held_;
+};
+
+BOOL CALLBACK CountWindow(HWND, LPARAM count)
+{
+    ++*reinterpret_cast<long *>(count);
+    return TRUE;
+}
+
+BOOL CALLBACK CountOwnWindowTree(HWND h, LPARAM count)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    if (pid == GetCurrentProcessId())
+    {
+        CountWindow(h, count);
+        EnumChildWindows(h, CountWindow, count);
+    }
+    return TRUE;
+}
+
+// This process's windows: top-level, message-only (the timer's) and all their descendants.
+long OwnWindows()
+{
+    long count = 0;
+    EnumWindows(CountOwnWindowTree, reinterpret_cast<LPARAM>(&count));
+    for (HWND h = nullptr; (h = FindWindowExW(HWND_MESSAGE, h, nullptr, nullptr)) != nullptr;)
+        CountOwnWindowTree(h, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+// What the process holds, each counted the best way this system allows; the methods say which.
+struct Usage
+{
+    long gdi = 0;
+    long user = 0;
+    SIZE_T privateBytes = 0;
+    const char *gdiMethod = "";
+    const char *userMethod = "";
+    const char *privateMethod = "";
+};
+
+Usage Measure()
+{
+    Usage u;
+    // Memory first: the GDI probe below allocates for a moment.
+    PROCESS_MEMORY_COUNTERS_EX pmc{};
+    pmc.cb = sizeof pmc;
+    K32GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS *>(&pmc),
+                            sizeof pmc);
+    // Windows gives the commit charge both as PrivateUsage and as PagefileUsage; Wine leaves
+    // PrivateUsage 0 and gives the process's anonymous memory as PagefileUsage.
+    u.privateBytes = pmc.PrivateUsage ? pmc.PrivateUsage : pmc.PagefileUsage;
+    u.privateMethod =
+        pmc.PrivateUsage ? "PrivateUsage" : "PagefileUsage (PrivateUsage reads 0 on this system)";
+
+    const DWORD gdi = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    const DWORD user = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+    u.gdi = gdi ? static_cast<long>(gdi) : static_cast<long>(GdiFiller(0).Held());
+    u.gdiMethod = gdi ? "GDI objects (GetGuiResources)"
+                      : "GDI handles still free before the limit (probed: GetGuiResources reads 0)";
+    u.user = user ? static_cast<long>(user) : OwnWindows();
+    u.userMethod = user ? "USER objects (GetGuiResources)"
+                        : "windows of this process (counted: GetGuiResources reads 0)";
+    return u;
+}
+
+void Print(const char *when, long ticks, const Usage &u)
+{
+    std::printf("%-7s %7ld ticks: GDI %ld, USER %ld, private %zu KiB\n", when, ticks, u.gdi, u.user,
+                static_cast<size_t>(u.privateBytes / 1024));
+}
+
+// The monitor window whose capture bitmap cannot be made while `failing` is set.
+class TestForm : public TForm2
+{
+  public:
+    std::atomic<bool> failing = false;
+
+  protected:
+    std::unique_ptr<TBitmap> NewCaptureBitmap() override
+    {
+        if (failing)
+            throw std::runtime_error("Injected capture failure");
+        return TForm2::NewCaptureBitmap();
+    }
+};
+
+// The monitor window of this process beside a stand-in, its timer stopped: ticks are called
+// directly, each timed.
+class Monitor : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ResetHandles();
+        form_.Timer1.SetEnabled(false);
+        ShowWindow(form_.Handle(), SW_SHOWNOACTIVATE);
+        UpdateWindow(form_.Handle());
+    }
+
+    void Tick()
+    {
+        const auto start = Clock::now();
+        ++ticks_;
+        form_.Timer1Timer(&form_);
+        slowestTickMs_ = std::max(slowestTickMs_, MsSince(start));
+    }
+    // Ticks until the lines and the preview show this; a null corner accepts any corner text.
+    ::testing::AssertionResult TickUntilShown(const wchar_t *status, const wchar_t *corner,
+                                              bool preview)
+    {
+        const auto shown = [&] {
+            return form_.Edit1.Text() == status && (!corner || form_.Edit2.Text() == corner) &&
+                   static_cast<bool>(form_.Image1.Picture()) == preview;
+        };
+        if (WaitFor([&] {
+                Tick();
+                return shown();
+            }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "shows status \"" << Narrow(form_.Edit1.Text()) << "\", corner \""
+               << Narrow(form_.Edit2.Text().substr(0, 40)) << "\", "
+               << (form_.Image1.Picture() ? "a preview" : "no preview");
+    }
+
+    TestForm form_;
+    long ticks_ = 0;
+    double slowestTickMs_ = 0;
+};
+
+// 1. A hung CAD program.
+
+// The form runs on its real timer here, so that every tick can be counted and timed; seen from
+// another process, a tick stuck inside a message wait would still answer sent messages.
+TEST(HungCadProgram, MonitorKeepsAnsweringAndRecoversByItself)
+{
+    ResetHandles();
+    StandInProcess standIn;
+    TestForm form; // its timer runs from construction
+    ShowWindow(form.Handle(), SW_SHOWNOACTIVATE);
+    struct TickRecord
+    {
+        Clock::time_point start;
+        double ms;
+        std::wstring status, corner;
+    };
+    std::vector<TickRecord> ticks;
+    form.Timer1.OnTimer = [&](TObject *sender) {
+        const auto start = Clock::now();
+        form.Timer1Timer(sender);
+        ticks.push_back({start, MsSince(start), form.Edit1.Text(), form.Edit2.Text()});
+    };
+    ASSERT_TRUE(WaitFor([&] { return form.Edit1.Text() == L"READY"; }));
+
+    // Another thread sends the monitor's window a message every 50 ms and times the answer.
+    std::atomic<bool> stop = false;
+    std::vector<double> answerMs;
+    std::thread sender([&] {
+        while (!stop)
+        {
+            const auto start = Clock::now();
+            DWORD_PTR result = 0;
+            const bool answered =
+                SendMessageTimeoutW(form.Handle(), WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result);
+            answerMs.push_back(answered ? MsSince(start) : 5000.0);
+            Sleep(50);
+        }
+    });
+    standIn.Send(L"hang=10000");
+    const auto hangStart = Clock::now();
+    const bool recovered = WaitFor(
+        [&] {
+            return MsSince(hangStart) > 10000 && form.Edit1.Text() == L"READY" &&
+                   form.Edit2.Text() == L"Command";
+        },
+        25000);
+    const double recoveredMs = MsSince(hangStart);
+    stop = true;
+    sender.join();
+
+    // The ticks that found the CAD program not answering, and how long they went on.
+    int hungTicks = 0;
+    Clock::time_point firstHung{}, lastHung{};
+    double slowestTickMs = 0;
+    for (const TickRecord &t : ticks)
+    {
+        slowestTickMs = std::max(slowestTickMs, t.ms);
+        if (t.corner != kNoAnswerText)
+            continue;
+        EXPECT_EQ(t.status, L"BUSY");
+        if (hungTicks++ == 0)
+            firstHung = t.start;
+        lastHung = t.start;
+    }
+    const double hungSpanMs =
+        std::chrono::duration<double, std::milli>(lastHung - firstHung).count();
+    const double slowestAnswerMs = *std::max_element(answerMs.begin(), answerMs.end());
+    std::printf("hang of 10 s: %zu ticks, %d of them while the CAD program did not answer, over "
+                "%.0f ms; slowest tick %.0f ms; %zu messages sent, slowest answer %.1f ms; "
+                "READY again %.0f ms after the hang began\n",
+                ticks.size(), hungTicks, hungSpanMs, slowestTickMs, answerMs.size(),
+                slowestAnswerMs, recoveredMs);
+
+    EXPECT_TRUE(recovered) << "READY came back on the timer after the hang";
+    EXPECT_GT(hungSpanMs, 9000) << "ticks went on through the hang";
+    EXPECT_GE(hungTicks, 30);
+    EXPECT_LT(slowestTickMs, 1000) << "every tick is bounded";
+    EXPECT_GE(answerMs.size(), 100u);
+    EXPECT_LT(slowestAnswerMs, 200) << "the monitor's window answered every message in time";
+}
+
+// 2. An error inside a tick.
+
+// The dialog windows of a thread that are shown: its message boxes.
+std::vector<HWND> MessageBoxes(DWORD threadId)
+{
+    std::vector<HWND> boxes;
+    EnumThreadWindows(
+        threadId,
+        [](HWND h, LPARAM found) {
+            wchar_t className[16]{};
+            GetClassNameW(h, className, 16);
+            if (IsWindowVisible(h) && std::wstring_view(className) == L"#32770")
+                reinterpret_cast<std::vector<HWND> *>(found)->push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&boxes));
+    return boxes;
+}
+
+TEST(TickError, ShowsOneBoxWhileTicksGoOnAndTheNextTickRunsNormally)
+{
+    ResetHandles();
+    StandInProcess standIn;
+    TestForm form; // on its real timer: the box is modal and its loop dispatches the timer
+    ShowWindow(form.Handle(), SW_SHOWNOACTIVATE);
+    std::atomic<int> ticks = 0, depth = 0, deepest = 0;
+    form.Timer1.OnTimer = [&](TObject *sender) {
+        struct Depth
+        {
+            std::atomic<int> &d;
+            ~Depth()
+            {
+                --d;
+            }
+        } inTick{depth};
+        deepest = std::max<int>(deepest, ++depth);
+        ++ticks;
+        form.Timer1Timer(sender);
+    };
+    ASSERT_TRUE(WaitFor([&] { return form.Edit1.Text() == L"READY"; }));
+
+    // The box is modal on this thread, so another thread finds it, watches it and dismisses it.
+    const DWORD gui = GetCurrentThreadId();
+    std::atomic<bool> dismissed = false;
+    std::atomic<int> ticksAtDismissal = 0;
+    std::wstring boxText;
+    int mostBoxes = 0, ticksWhileOpen = 0;
+    form.failing = true;
+    std::thread watcher([&] {
+        HWND box = nullptr;
+        for (const ULONGLONG end = GetTickCount64() + 5000; !box && GetTickCount64() < end;
+             Sleep(10))
+            if (const std::vector<HWND> boxes = MessageBoxes(gui); !boxes.empty())
+                box = boxes.front();
+        if (box)
+        {
+            wchar_t text[128]{};
+            DWORD_PTR copied = 0;
+            SendMessageTimeoutW(GetDlgItem(box, 0xFFFF), WM_GETTEXT, 128,
+                                reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000, &copied);
+            boxText = text;
+            // A second of timer messages, every tick failing again, while the box stays open.
+            const int ticksAtOpen = ticks;
+            for (const ULONGLONG end = GetTickCount64() + 1000; GetTickCount64() < end; Sleep(20))
+                mostBoxes = std::max<int>(mostBoxes, static_cast<int>(MessageBoxes(gui).size()));
+            ticksWhileOpen = ticks - ticksAtOpen;
+        }
+        form.failing = false;
+        ticksAtDismissal = ticks.load();
+        if (box)
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+        dismissed = true;
+    });
+    const bool readyAgain = WaitFor(
+        [&] {
+            return dismissed && ticks > ticksAtDismissal && MessageBoxes(gui).empty() &&
+                   form.Edit1.Text() == L"READY";
+        },
+        15000);
+    watcher.join();
+    std::printf("box text \"%s\"; %d ticks while it was open, at most %d box(es) at once, "
+                "deepest tick nesting %d\n",
+                Narrow(boxText).c_str(), ticksWhileOpen, mostBoxes, deepest.load());
+
+    EXPECT_EQ(boxText, L"Injected capture failure");
+    EXPECT_EQ(mostBoxes, 1) << "later errors are not piled on the open box";
+    EXPECT_GE(ticksWhileOpen, 3) << "timer messages went on while the box was open";
+    EXPECT_EQ(deepest, 1) << "no tick ran inside another";
+    EXPECT_TRUE(readyAgain) << "the next tick after the box ran normally";
+    EXPECT_TRUE(form.Image1.Picture());
+}
+
+TEST_F(Monitor, EveryFailingTickReleasesWhatItCreated)
+{
+    StandInProcess standIn;
+    ASSERT_TRUE(TickUntilShown(L"READY", L"Command", true));
+    Tick(); // one preview picture held, as after every failing tick below
+    const long before = static_cast<long>(GdiFiller(0).Held());
+
+    form_.failing = true;
+    EXPECT_THROW(Tick(), std::runtime_error);
+    form_.failing = false;
+    EXPECT_EQ(static_cast<long>(GdiFiller(0).Held()), before) << "the injected failure";
+
+    // The tick creates a display context, the bitmap's pixels and its memory context: with only
+    // `spare` GDI handles left, the creation after them fails. Each way out must free the rest.
+    int failures = 0;
+    bool ran = false;
+    for (size_t spare = 0; spare < 16 && !ran; ++spare)
+    {
+        std::string outcome = "the tick ran";
+        {
+            const GdiFiller filler(spare);
+            try
+            {
+                Tick();
+                ran = true;
+            }
+            catch (const std::exception &e)
+            {
+                outcome = std::string("the tick failed: ") + e.what();
+                ++failures;
+            }
+        }
+        std::printf("%zu GDI handles to spare: %s\n", spare, outcome.c_str());
+        EXPECT_EQ(static_cast<long>(GdiFiller(0).Held()), before) << spare << " to spare";
+    }
+    EXPECT_GE(failures, 1);
+    EXPECT_TRUE(ran) << "with enough handles to spare the tick runs";
+    EXPECT_TRUE(TickUntilShown(L"READY", L"Command", true));
+}
+
+// 3. Bad answers and odd geometry.
+
+struct BadCase
+{
+    const char *name;
+    std::vector<std::wstring> commands; // applied to a ready stand-in
+    const wchar_t *status;
+    const wchar_t *corner; // null: whatever window lies at the corner on this system
+    bool preview;
+};
+
+TEST_F(Monitor, BadAnswersAndOddGeometryGiveAClearOutcome)
+{
+    StandInProcess standIn;
+    // Stand-in commands that place its input window's top-left corner at screen (x, y).
+    RECT input = standIn.InputRect(), main{};
+    GetWindowRect(standIn.Main(), &main);
+    const auto placeInput = [&](int x, int y) {
+        return std::vector<std::wstring>{L"left=" + std::to_wstring(x - (input.left - main.left)),
+                                         L"top=" + std::to_wstring(y - (input.top - main.top))};
+    };
+    const auto with = [](std::vector<std::wstring> a, const std::vector<std::wstring> &b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    const std::wstring longText(kMaxWindowTextLength + 1000, L'x');
+    const std::wstring capped = longText.substr(0, kMaxWindowTextLength);
+    const BadCase cases[] = {
+        {"negative text length", {L"length=negative"}, L"READY", L"", true},
+        {"zero text length, yet a text", {L"length=zero"}, L"READY", L"", true},
+        {"absurdly large text length", {L"length=huge"}, L"READY", L"Command", true},
+        {"text shorter than its length", {L"length=shrink"}, L"READY", L"Command", true},
+        {"text longer than its length", {L"length=grow"}, L"READY", L"Co", true},
+        {"text longer than any real one", {L"text=" + longText}, L"READY", capped.c_str(), true},
+        {"zero width", {L"width=0"}, L"", nullptr, false},
+        {"zero height", {L"height=0"}, L"", nullptr, false},
+        {"narrower than the second probe point", {L"width=118"}, L"", L"Command", false},
+        {"just wide enough for it", {L"width=119"}, L"READY", L"Command", true},
+        {"left end off the screen", placeInput(-10, 300), L"", nullptr, false},
+        {"right end off the screen", placeInput(screenWidth - 110, 300), L"", L"Command", false},
+        {"bottom edge off the screen", placeInput(50, screenHeight - 10), L"", L"Command", false},
+        {"wholly off the screen", placeInput(-1000, 300), L"", nullptr, false},
+        {"shorter than the strip at the top of the screen", with({L"height=10"}, placeInput(50, 2)),
+         L"", L"Command", false},
+    };
+    const std::vector<std::wstring> reset = {L"pattern=ready", L"length=honest", L"text=Command",
+                                             L"width=400",     L"height=24",     L"left=20",
+                                             L"top=20"};
+    PROCESS_MEMORY_COUNTERS peak{};
+    K32GetProcessMemoryInfo(GetCurrentProcess(), &peak, sizeof peak);
+    const SIZE_T peakBefore = peak.PeakWorkingSetSize;
+    for (const BadCase &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (const std::wstring &command : reset)
+            standIn.Send(command);
+        ASSERT_TRUE(TickUntilShown(L"READY", L"Command", true));
+        for (const std::wstring &command : c.commands)
+            standIn.Send(command);
+        EXPECT_TRUE(TickUntilShown(c.status, c.corner, c.preview));
+        for (int i = 0; i < 20; ++i) // and it stays so
+            Tick();
+        EXPECT_EQ(form_.Edit1.Text(), c.status);
+        if (!c.corner)
+            std::printf("%s: the corner line reads \"%s\" on this system\n", c.name,
+                        Narrow(form_.Edit2.Text()).c_str());
+    }
+    K32GetProcessMemoryInfo(GetCurrentProcess(), &peak, sizeof peak);
+    const double grownMiB = (peak.PeakWorkingSetSize - peakBefore) / 1048576.0;
+    std::printf("peak working set grew %.2f MiB; slowest tick %.0f ms\n", grownMiB, slowestTickMs_);
+    EXPECT_LT(grownMiB, 64) << "no text buffer follows an absurd length";
+    EXPECT_LT(slowestTickMs_, 1000) << "no tick waits long on a bad answer";
+}
+
+TEST_F(Monitor, StaleHandlesClearTheLinesAndTheNextCadProgramIsFound)
+{
+    StandInProcess standIn;
+    ASSERT_TRUE(TickUntilShown(L"READY", L"Command", true));
+    const HWND found[] = {ZelkMainWinHandle, ZelkCommandWinHandle, ZelkOutputWinHandle,
+                          ZelkInputWinHandle};
+    standIn.Quit();
+    // Every handle the last search left names a window that is gone.
+    for (HWND h : found)
+        ASSERT_TRUE(h && !IsWindow(h));
+    Tick();
+    EXPECT_EQ(form_.Edit1.Text(), L"");
+    EXPECT_EQ(form_.Edit2.Text(), L"");
+    EXPECT_FALSE(form_.Image1.Picture());
+
+    standIn.Restart();
+    ZelkMainWinHandle = found[0];
+    ZelkCommandWinHandle = found[1];
+    ZelkOutputWinHandle = found[2];
+    ZelkInputWinHandle = found[3];
+    EXPECT_TRUE(TickUntilShown(L"READY", L"Command", true));
+    EXPECT_NE(ZelkInputWinHandle, found[3]);
+}
+
+// 4. The CAD program restarting, watched by the real monitor program.
+
+// Pimbrel.exe started beside the test, its windows found; closed at the end.
+class MonitorProgram
+{
+  public:
+    MonitorProgram()
+    {
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        std::wstring commandLine = L"\"" + PathBesideExe(L"Pimbrel.exe") + L"\"";
+        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                            nullptr, &si, &pi))
+            throw std::runtime_error("cannot start Pimbrel.exe");
+        process_.reset(pi.hProcess);
+        const UniqueKernelHandle thread(pi.hThread);
+        // The edits in creation order: the status line, then the corner-text line.
+        if (!WaitFor([&] {
+                form_ = FindWindowW(L"TForm2", L"Form2");
+                status_ = FindWindowExW(form_, nullptr, L"Edit", nullptr);
+                corner_ = FindWindowExW(form_, status_, L"Edit", nullptr);
+                preview_ = FindWindowExW(form_, nullptr, L"TImage", nullptr);
+                return form_ && status_ && corner_ && preview_ && IsWindowVisible(form_);
+            }))
+        {
+            TerminateProcess(process_.get(), 1);
+            throw std::runtime_error("Pimbrel.exe showed no window");
+        }
+    }
+    ~MonitorProgram()
+    {
+        PostMessageW(form_, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(process_.get(), 10000) != WAIT_OBJECT_0)
+            TerminateProcess(process_.get(), 1);
+    }
+    bool Running() const
+    {
+        return WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
+    }
+    std::wstring Status() const
+    {
+        return GetWindowString(status_).value_or(L"(no answer)");
+    }
+    std::wstring Corner() const
+    {
+        return GetWindowString(corner_).value_or(L"(no answer)");
+    }
+    // Whether the preview's pixels on the screen show the stand-in's white strip, or only the
+    // form's colour.
+    bool PreviewShows(COLORREF strip) const
+    {
+        RECT r{};
+        GetWindowRect(preview_, &r);
+        TBitmap shot;
+        shot.SetPixelFormat(pf24bit);
+        if (!CaptureToBmp(r.left, r.top, r.right - r.left, r.bottom - r.top, shot))
+            return false;
+        const COLORREF face = GetSysColor(COLOR_BTNFACE);
+        for (int y = 0; y < shot.Height(); ++y)
+            for (int x = 0; x < shot.Width(); ++x)
+            {
+                const BYTE *p = shot.ScanLine(y) + 3 * x;
+                if (RGB(p[2], p[1], p[0]) != (x < kStripWidthShown ? strip : face))
+                    return false;
+            }
+        return true;
+    }
+    bool PreviewBlank() const
+    {
+        return PreviewShows(GetSysColor(COLOR_BTNFACE));
+    }
+    HWND Form() const
+    {
+        return form_;
+    }
+
+  private:
+    static constexpr int kStripWidthShown = 100;
+    UniqueKernelHandle process_;
+    HWND form_ = nullptr, status_ = nullptr, corner_ = nullptr, preview_ = nullptr;
+};
+
+TEST(CadProgramRestarting, MonitorFollowsFiftyRestartsAndClearsEachClosedPeriod)
+{
+    StandInProcess standIn;
+    MonitorProgram monitor;
+    const HWND form = monitor.Form();
+    const COLORREF white = RGB(0xFF, 0xFF, 0xFF);
+    const auto start = Clock::now();
+    for (int i = 0; i < 50; ++i)
+    {
+        SCOPED_TRACE("restart " + std::to_string(i));
+        ASSERT_TRUE(WaitFor([&] {
+            return monitor.Status() == L"READY" && monitor.Corner() == L"Command" &&
+                   monitor.PreviewShows(white);
+        })) << "status \""
+            << Narrow(monitor.Status()) << "\", corner \"" << Narrow(monitor.Corner()) << "\"";
+        standIn.Quit();
+        ASSERT_TRUE(WaitFor([&] {
+            return monitor.Status().empty() && monitor.Corner().empty() && monitor.PreviewBlank();
+        })) << "status \""
+            << Narrow(monitor.Status()) << "\", corner \"" << Narrow(monitor.Corner()) << "\"";
+        standIn.Restart();
+    }
+    EXPECT_TRUE(WaitFor([&] { return monitor.Status() == L"READY"; }));
+    EXPECT_TRUE(monitor.Running());
+    EXPECT_EQ(FindWindowW(L"TForm2", L"Form2"), form) << "the same monitor window throughout";
+    std::printf("50 closes and restarts followed in %.1f s\n", MsSince(start) / 1000);
+}
+
+// 5. No leak over a day.
+
+long SoakTicks()
+{
+    const char *ticks = std::getenv("PIMBREL_SOAK_TICKS");
+    return ticks ? std::atol(ticks) : 9000;
+}
+
+class Soak : public Monitor
+{
+  protected:
+    static constexpr int kPhaseTicks = 500;
+
+    // Applies the commands, ticks until the monitor shows the state, then holds it a while.
+    void Phase(std::initializer_list<std::wstring_view> commands, const wchar_t *status,
+               const wchar_t *corner, bool preview)
+    {
+        for (std::wstring_view command : commands)
+            standIn_.Send(command);
+        ASSERT_TRUE(TickUntilShown(status, corner, preview)) << "after ticks " << ticks_;
+        Hold(status);
+    }
+    void Hold(const wchar_t *status)
+    {
+        for (int i = 0; i < kPhaseTicks; ++i)
+        {
+            Tick();
+            PumpMessages(); // paint, as the program's message loop would
+        }
+        ASSERT_EQ(form_.Edit1.Text(), status) << "after ticks " << ticks_;
+    }
+    // Ready, busy, covered, disabled, hung, closed and restarted.
+    void Cycle()
+    {
+        ASSERT_NO_FATAL_FAILURE(Phase({L"pattern=ready"}, L"READY", L"Command", true));
+        ASSERT_NO_FATAL_FAILURE(Phase({L"pattern=busy"}, L"BUSY", L"Command", true));
+        ASSERT_NO_FATAL_FAILURE(Phase({L"cover=corner"}, L"", L"Cover", false));
+        ASSERT_NO_FATAL_FAILURE(Phase({L"cover=none", L"enabled=0"}, L"", L"", false));
+        // Hung for a second: every tick waits for an answer, as long as the bound allows.
+        ASSERT_NO_FATAL_FAILURE(
+            Phase({L"enabled=1", L"pattern=ready"}, L"READY", L"Command", true));
+        standIn_.Send(L"hang=1000");
+        ASSERT_TRUE(TickUntilShown(L"BUSY", kNoAnswerText, true)) << "hung";
+        ASSERT_TRUE(TickUntilShown(L"READY", L"Command", true)) << "after the hang";
+        standIn_.Quit();
+        ASSERT_TRUE(TickUntilShown(L"", L"", false)) << "closed";
+        ASSERT_NO_FATAL_FAILURE(Hold(L""));
+        standIn_.Restart();
+        ASSERT_TRUE(TickUntilShown(L"READY", L"Command", true)) << "restarted";
+        ASSERT_NO_FATAL_FAILURE(Hold(L"READY"));
+    }
+
+    StandInProcess standIn_;
+};
+
+TEST_F(Soak, EveryStateForManyTicksLeaksNothing)
+{
+    const long target = SoakTicks();
+    const Usage start = Measure();
+    std::printf("GDI: %s\nUSER: %s\nprivate bytes: %s\n", start.gdiMethod, start.userMethod,
+                start.privateMethod);
+    Print("start", ticks_, start);
+    ASSERT_NO_FATAL_FAILURE(Cycle());
+    // The first cycle makes what is made once (caches, the preview's pixels): measure from here.
+    const Usage before = Measure();
+    Print("before", ticks_, before);
+    Usage after = before;
+    SIZE_T mostPrivate = before.privateBytes;
+    int cycles = 0;
+    while (ticks_ < target)
+    {
+        ASSERT_NO_FATAL_FAILURE(Cycle());
+        after = Measure();
+        mostPrivate = std::max(mostPrivate, after.privateBytes);
+        if (++cycles % 5 == 0)
+            Print("during", ticks_, after);
+    }
+    Print("after", ticks_, after);
+    const double grownMiB =
+        (static_cast<double>(after.privateBytes) - static_cast<double>(before.privateBytes)) /
+        1048576.0;
+    std::printf("%d cycles after the first; private bytes grew %.0f KiB (highest %zu KiB); "
+                "slowest tick %.0f ms\n",
+                cycles, grownMiB * 1024, static_cast<size_t>(mostPrivate / 1024), slowestTickMs_);
+
+    EXPECT_GE(ticks_, target);
+    EXPECT_EQ(after.gdi, before.gdi);
+    EXPECT_EQ(after.user, before.user);
+    EXPECT_LT(grownMiB, 2.0);
+    EXPECT_LT(slowestTickMs_, 1000);
+}
+
+} // namespace
