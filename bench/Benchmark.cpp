@@ -8,6 +8,7 @@
 #include "app/PimbrelUnit.h"
 #include "host/ZelkCtrl2015.h"
 #include "standin/StandInCommands.h"
+#include "tests/StandInProcess.h"
 #include "tests/Wait.h"
 #include "win32/UniqueHandle.h"
 
@@ -119,14 +120,6 @@ class StepClock
 
 // ---- Processes and windows ---------------------------------------------------------------------
 
-std::wstring PathBesideExe(std::wstring_view fileName)
-{
-    wchar_t path[MAX_PATH]{};
-    std::wstring dir(path, GetModuleFileNameW(nullptr, path, MAX_PATH));
-    dir.resize(dir.find_last_of(L"\\/") + 1);
-    return dir + std::wstring(fileName);
-}
-
 struct Started
 {
     UniqueKernelHandle process;
@@ -146,55 +139,6 @@ Started Start(const std::wstring &commandLine)
     const UniqueKernelHandle thread(pi.hThread);
     return {UniqueKernelHandle(pi.hProcess), pi.dwProcessId, pi.dwThreadId};
 }
-
-struct TopLevelOf
-{
-    DWORD processId;
-    HWND found;
-};
-
-BOOL CALLBACK FindShownTopLevel(HWND hwnd, LPARAM lParam)
-{
-    auto *find = reinterpret_cast<TopLevelOf *>(lParam);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    if (pid != find->processId || !IsWindowVisible(hwnd) || GetWindow(hwnd, GW_OWNER))
-        return TRUE;
-    find->found = hwnd;
-    return FALSE;
-}
-
-// The stand-in CAD application in its own process, started with commands and closed at the end.
-class StandIn
-{
-  public:
-    explicit StandIn(const std::wstring &commands)
-        : started_(Start(L"\"" + PathBesideExe(L"StandIn.exe") + L"\" " + commands))
-    {
-        TopLevelOf find{started_.processId, nullptr};
-        if (!WaitFor(
-                [&] {
-                    EnumWindows(FindShownTopLevel, reinterpret_cast<LPARAM>(&find));
-                    return find.found != nullptr;
-                },
-                15000))
-            throw std::runtime_error("StandIn.exe showed no window");
-        main_ = find.found;
-        WaitForInputIdle(started_.process.get(), 5000);
-    }
-    ~StandIn()
-    {
-        PostMessageW(main_, WM_CLOSE, 0, 0);
-        if (WaitForSingleObject(started_.process.get(), 15000) != WAIT_OBJECT_0)
-            TerminateProcess(started_.process.get(), 1);
-    }
-    StandIn(const StandIn &) = delete;
-    StandIn &operator=(const StandIn &) = delete;
-
-  private:
-    Started started_;
-    HWND main_ = nullptr;
-};
 
 // N top-level windows of another process, as other programs' windows would be: shown, 4 x 4
 // pixels each in the screen's bottom-right corner, away from the stand-in and the monitor, and
@@ -345,6 +289,8 @@ class Floor
         const SelectGuard selected(memory.get(), dib.get());
         {
             const UniqueDc display(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
+            RECT screen{}; // a strip off the screen is not copied: the tick looks first
+            GetClipBox(display.get(), &screen);
             BitBlt(memory.get(), 0, 0, kStripWidth, kStripHeight, display.get(),
                    r.left + kStripLeft, r.bottom - kStripHeight, SRCCOPY | CAPTUREBLT);
         }
@@ -666,7 +612,7 @@ GrowthRow MeasureGrowthPoint(TForm2 &form, Floor &floor, int windows, bool topLe
 
 void CountWritesAndRepaints()
 {
-    const StandIn standIn(L"");
+    const StandInProcess standIn;
     const auto form = NewForm();
     const Counts first = CountTicks(*form, 1);
     TickUntilReady(*form);
@@ -683,7 +629,7 @@ void CountWritesAndRepaints()
 
 void CompareTickAndFloor(TForm2 &form, Floor &floor)
 {
-    const StandIn standIn(L"");
+    const StandInProcess standIn;
     if (!TickUntilReady(form))
         throw std::runtime_error("the monitor never read READY");
     for (int i = 0; i < 50; ++i) // warm both paths
@@ -699,7 +645,7 @@ void MeasureGrowth(TForm2 &form, Floor &floor)
 {
     std::vector<GrowthRow> rows;
     {
-        const StandIn standIn(L"");
+        const StandInProcess standIn;
         for (int n : {10, 100, 1000})
         {
             const OtherWindows others(n);
@@ -711,7 +657,7 @@ void MeasureGrowth(TForm2 &form, Floor &floor)
     rows.clear();
     for (int n : {10, 100, 1000})
     {
-        const StandIn standIn(L"decoys=" + std::to_wstring(n));
+        const StandInProcess standIn({L"decoys=" + std::to_wstring(n)});
         rows.push_back(MeasureGrowthPoint(form, floor, n, false));
     }
     PrintGrowth("tick with N windows before the command window (stand-in decoys=N)", rows);
@@ -719,7 +665,7 @@ void MeasureGrowth(TForm2 &form, Floor &floor)
 
 void MeasureAtRest(DWORD restSeconds)
 {
-    const StandIn standIn(L"");
+    const StandInProcess standIn;
     const LONGLONG start = Now();
     const Started monitor = Start(L"\"" + PathBesideExe(L"Pimbrel.exe") + L"\"");
     HWND window = nullptr, status = nullptr;

@@ -56,14 +56,14 @@ bool CaptureToBmp(int Lf, int Tp, int W, int H, TBitmap &bmp)
     static_assert(CAPTUREBLT == 0x40000000); // include layered windows in the copy
     bmp.SetWidth(W);
     bmp.SetHeight(H);
-    // Off the screen there is nothing to copy, and some systems then copy nothing at all while
-    // reporting success, leaving blank pixels that would pass for a uniform strip.
-    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
-    const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-    if (Lf < left || Tp < top || Lf + W > left + GetSystemMetrics(SM_CXVIRTUALSCREEN) ||
-        Tp + H > top + GetSystemMetrics(SM_CYVIRTUALSCREEN))
-        return false;
     const UniqueDc display(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
+    // Off the screen there is nothing to copy, and some systems then copy nothing at all while
+    // reporting success, leaving blank pixels that would pass for a uniform strip. The display
+    // DC spans the whole virtual screen, so its clip box is the screen.
+    RECT screen{};
+    if (GetClipBox(display.get(), &screen) == ERROR || Lf < screen.left || Tp < screen.top ||
+        Lf + W > screen.right || Tp + H > screen.bottom)
+        return false;
     return BitBlt(bmp.CanvasHandle(), 0, 0, W, H, display.get(), Lf, Tp, SRCCOPY | CAPTUREBLT);
 }
 

@@ -1,9 +1,7 @@
-// Starts, drives and ends the stand-in process for the tests.
+// Starts, drives and ends the stand-in process for the tests and the benchmark.
 #include "tests/StandInProcess.h"
 #include "standin/StandInCommands.h"
 #include "tests/Wait.h"
-
-#include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
@@ -110,14 +108,16 @@ void StandInProcess::Send(std::wstring_view command) const
     DWORD_PTR applied = 0;
     const bool answered = SendMessageTimeoutW(
         main_, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 10000, &applied);
-    ASSERT_TRUE(answered && applied)
-        << "stand-in did not apply " << std::string(command.begin(), command.end());
+    if (!answered || !applied)
+        throw std::runtime_error("the stand-in did not apply " +
+                                 std::string(command.begin(), command.end()));
 }
 
 void StandInProcess::Quit()
 {
     PostMessageW(main_, WM_CLOSE, 0, 0);
-    ASSERT_EQ(WaitForSingleObject(process_.get(), 15000), WAIT_OBJECT_0) << "stand-in did not exit";
+    if (WaitForSingleObject(process_.get(), 15000) != WAIT_OBJECT_0)
+        throw std::runtime_error("the stand-in did not exit");
     process_.reset();
     main_ = nullptr;
 }

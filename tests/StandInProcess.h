@@ -1,5 +1,6 @@
 // Runs the stand-in CAD application as a separate process, as the real one would be, and drives
-// it by WM_COPYDATA commands. The process is always waited for and its handles closed.
+// it by WM_COPYDATA commands. The process is always waited for and its handles closed. Failures
+// are thrown as std::runtime_error.
 #pragma once
 
 #include "win32/UniqueHandle.h"
