@@ -380,7 +380,7 @@ TEST_F(Monitor, EveryFailingTickReleasesWhatItCreated)
     StandInProcess standIn;
     ASSERT_TRUE(TickUntilShown(L"READY", L"Command", true));
     Tick(); // one preview picture held, as after every failing tick below
-    const long before = static_cast<long>(GdiFiller(0).Held());
+    long before = static_cast<long>(GdiFiller(0).Held());
 
     form_.failing = true;
     EXPECT_THROW(Tick(), std::runtime_error);
@@ -388,18 +388,21 @@ TEST_F(Monitor, EveryFailingTickReleasesWhatItCreated)
     EXPECT_EQ(static_cast<long>(GdiFiller(0).Held()), before) << "the injected failure";
 
     // The tick creates a display context, the bitmap's pixels and its memory context: with only
-    // `spare` GDI handles left, the creation after them fails. Each way out must free the rest.
+    // `spare` GDI handles left, the creation after them fails. Each way out must free the rest:
+    // an error frees what the tick made, and a strip that could not be copied (no display
+    // context) shows nothing, which also lets the old preview's pixels go.
     int failures = 0;
     bool ran = false;
     for (size_t spare = 0; spare < 16 && !ran; ++spare)
     {
-        std::string outcome = "the tick ran";
+        std::string outcome;
         {
             const GdiFiller filler(spare);
             try
             {
                 Tick();
-                ran = true;
+                ran = static_cast<bool>(form_.Image1.Picture());
+                outcome = ran ? "the tick ran" : "nothing seen, the strip was not copied";
             }
             catch (const std::exception &e)
             {
@@ -408,7 +411,15 @@ TEST_F(Monitor, EveryFailingTickReleasesWhatItCreated)
             }
         }
         std::printf("%zu GDI handles to spare: %s\n", spare, outcome.c_str());
-        EXPECT_EQ(static_cast<long>(GdiFiller(0).Held()), before) << spare << " to spare";
+        const bool previewLetGo = !form_.Image1.Picture();
+        EXPECT_EQ(static_cast<long>(GdiFiller(0).Held()), before + (previewLetGo ? 1 : 0))
+            << spare << " to spare";
+        if (previewLetGo)
+        {
+            // A preview held again; pumping messages meanwhile may leave paint objects behind.
+            ASSERT_TRUE(TickUntilShown(L"READY", L"Command", true));
+            before = static_cast<long>(GdiFiller(0).Held());
+        }
     }
     EXPECT_GE(failures, 1);
     EXPECT_TRUE(ran) << "with enough handles to spare the tick runs";
