@@ -98,7 +98,8 @@ void TForm2::Timer1Timer(TObject *)
     bmp->SetWidth(kStripWidth);
     bmp->SetHeight(kStripHeight);
     bmp->SetPixelFormat(pf24bit);
-    // A strip partly off the screen cannot be copied: nothing is seen, as when covered.
+    // A strip that cannot be copied (partly off the screen, no display context) shows nothing,
+    // as when covered: blank pixels would pass for a uniform strip.
     if (!CaptureToBmp(r.left + kStripLeft, r.bottom - kStripRise, bmp->Width(), bmp->Height(),
                       *bmp))
     {
