@@ -30,17 +30,9 @@ class TApplication
     {
         return forms_.empty() ? nullptr : forms_.front().get();
     }
-    const std::wstring &Title() const
-    {
-        return title_;
-    }
 
     // Reports an error in a message box. While one is open, later errors are not piled on top.
     void HandleException(const std::exception &error);
-    bool ShowingError() const
-    {
-        return showingError_;
-    }
 
   private:
     void Adopt(std::unique_ptr<TForm> form);

@@ -52,10 +52,6 @@ class TForm : public TObject
     {
         return font_.get();
     }
-    TColor Color() const
-    {
-        return color_;
-    }
     TColor FontColor() const
     {
         return fontColor_;

@@ -16,10 +16,6 @@ class TTimer : public TObject
         return interval_;
     }
     void SetInterval(UINT interval);
-    bool Enabled() const
-    {
-        return enabled_;
-    }
     void SetEnabled(bool enabled);
     // The window that receives the timer's WM_TIMER messages.
     HWND Handle() const
