@@ -2,9 +2,8 @@
 // input window, checks that it is enabled and not covered, copies a 100 x 20 strip of the screen
 // from it and calls the command line ready when the examined bytes are uniform.
 #include "app/PimbrelUnit.h"
+#include "app/Strip.h"
 #include "host/ZelkCtrl2015.h"
-
-#include <algorithm>
 
 TForm2 *Form2 = nullptr;
 
@@ -26,27 +25,6 @@ const TFormLayout kForm2Layout = {
     .fontHeight = -11,
     .fontColor = clWindowText,
 };
-
-constexpr int kStripLeft = 15; // from the input window's left edge
-constexpr int kStripRise = 20; // from its bottom edge
-constexpr int kStripWidth = 100;
-constexpr int kStripHeight = 20;
-constexpr int kSecondProbeX = 118; // the second probe point, from the left edge
-
-// True when every examined byte equals the first byte of scan line 0. Scan line 0 only gives
-// that reference; of each other line the first Width() bytes are examined, counted in bytes
-// (the blue, green and red of pixels 0 to 32 and the blue of pixel 33).
-bool ExaminedBytesUniform(const TBitmap &bmp)
-{
-    const BYTE co = bmp.ScanLine(0)[0];
-    for (int i = 1; i < bmp.Height(); ++i)
-    {
-        const BYTE *line = bmp.ScanLine(i);
-        if (!std::all_of(line, line + bmp.Width(), [co](BYTE b) { return b == co; }))
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -110,7 +88,9 @@ void TForm2::Timer1Timer(TObject *)
     Image1.AssignPicture(*bmp);
     // An input window that does not answer belongs to a program that cannot take a command,
     // whatever its pixels show.
-    if (cornerText && ExaminedBytesUniform(*bmp))
+    const TBitmap &strip = *bmp;
+    if (cornerText && ExaminedBytesUniform([&](int i) { return strip.ScanLine(i); }, strip.Width(),
+                                           strip.Height()))
     {
         Edit1.SetText(L"READY");
         Edit1.SetFontColor(clBlue);

@@ -6,10 +6,14 @@
 //   Benchmark [REST_SECONDS]     the whole run; the program rests 60 seconds unless told
 //   Benchmark windows N EVENT    helper: keeps N top-level windows open until told to quit
 #include "app/PimbrelUnit.h"
+#include "app/Strip.h"
 #include "host/ZelkCtrl2015.h"
-#include "standin/StandInCommands.h"
-#include "tests/StandInProcess.h"
-#include "tests/Wait.h"
+#include "testsupport/MonitorForm.h"
+#include "testsupport/MonitorProcess.h"
+#include "testsupport/Narrow.h"
+#include "testsupport/Process.h"
+#include "testsupport/StandInProcess.h"
+#include "testsupport/Wait.h"
 #include "win32/UniqueHandle.h"
 
 #include <windows.h>
@@ -33,8 +37,6 @@
 
 namespace
 {
-
-constexpr int kSecondProbeX = 118; // the tick's second probe point, from the input's left edge
 
 // ---- Clock and figures -------------------------------------------------------------------------
 
@@ -120,26 +122,6 @@ class StepClock
 
 // ---- Processes and windows ---------------------------------------------------------------------
 
-struct Started
-{
-    UniqueKernelHandle process;
-    DWORD processId = 0;
-    DWORD threadId = 0;
-};
-
-Started Start(const std::wstring &commandLine)
-{
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    std::wstring line = commandLine; // CreateProcessW may write to it
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                        &pi))
-        throw std::runtime_error("cannot start a process");
-    const UniqueKernelHandle thread(pi.hThread);
-    return {UniqueKernelHandle(pi.hProcess), pi.dwProcessId, pi.dwThreadId};
-}
-
 // N top-level windows of another process, as other programs' windows would be: shown, 4 x 4
 // pixels each in the screen's bottom-right corner, away from the stand-in and the monitor, and
 // above the stand-in in z-order because they are created after it.
@@ -152,8 +134,8 @@ class OtherWindows
                                    std::to_wstring(GetCurrentProcessId()) + L"." +
                                    std::to_wstring(count);
         const UniqueKernelHandle ready(CreateEventW(nullptr, TRUE, FALSE, event.c_str()));
-        started_ = Start(L"\"" + PathBesideExe(L"Benchmark.exe") + L"\" windows " +
-                         std::to_wstring(count) + L" " + event);
+        started_ = StartProcess(PathBesideExe(L"Benchmark.exe"),
+                                {L"windows", std::to_wstring(count), event});
         const HANDLE waits[] = {ready.get(), started_.process.get()};
         if (WaitForMultipleObjects(2, waits, FALSE, 120000) != WAIT_OBJECT_0)
             throw std::runtime_error("the other windows did not open");
@@ -168,7 +150,7 @@ class OtherWindows
     OtherWindows &operator=(const OtherWindows &) = delete;
 
   private:
-    Started started_;
+    StartedProcess started_;
 };
 
 int RunOtherWindows(int count, const wchar_t *eventName)
@@ -221,18 +203,6 @@ BOOL CALLBACK FindCommand(HWND h, LPARAM found)
         return TRUE;
     *reinterpret_cast<HWND *>(found) = h;
     return FALSE;
-}
-
-bool UniformFrom(const BYTE *bits, int stride, int width, int height)
-{
-    const BYTE co = bits[0];
-    for (int y = 1; y < height; ++y)
-    {
-        const BYTE *line = bits + static_cast<size_t>(y) * stride;
-        if (!std::all_of(line, line + width, [co](BYTE b) { return b == co; }))
-            return false;
-    }
-    return true;
 }
 
 // A tick creates its capture bitmap and opens a display DC every time, so the floor does too:
@@ -292,14 +262,16 @@ class Floor
             RECT screen{}; // a strip off the screen is not copied: the tick looks first
             GetClipBox(display.get(), &screen);
             BitBlt(memory.get(), 0, 0, kStripWidth, kStripHeight, display.get(),
-                   r.left + kStripLeft, r.bottom - kStripHeight, SRCCOPY | CAPTUREBLT);
+                   r.left + kStripLeft, r.bottom - kStripRise, SRCCOPY | CAPTUREBLT);
         }
         GdiFlush();
         if (clock)
             clock->Mark(kCapture);
 
-        const bool uniform = UniformFrom(static_cast<const BYTE *>(bits), kStripWidth * 3,
-                                         kStripWidth, kStripHeight);
+        const auto *pixels = static_cast<const BYTE *>(bits);
+        const bool uniform = ExaminedBytesUniform(
+            [&](int i) { return pixels + static_cast<size_t>(i) * kStripWidth * 3; }, kStripWidth,
+            kStripHeight);
         if (clock)
             clock->Mark(kByteTest);
         return answered && uniform;
@@ -314,17 +286,23 @@ bool Tick(TForm2 &form)
     return form.Edit1.Text() == L"READY";
 }
 
-// The same calls as TForm2::Timer1Timer in the ready state, in the same order, with each step
-// timed.
+// TForm2::Timer1Timer again, call for call, with the clock marked after each step.
+// CheckSteppedTick compares what it leaves with what the tick leaves before any figure is taken,
+// so that the step table cannot quietly stop describing the tick.
 bool SteppedTick(TForm2 &form, StepClock &clock)
 {
     GetZelkMainWinHandle();
     GetZelkCommandWinHandle();
     const HWND input = ZelkInputWinHandle;
     clock.Mark(kSearches);
-
     if (!IsWindowEnabled(input))
+    {
+        form.Edit1.SetText(L"");
+        form.Edit2.SetText(L"");
+        form.Image1.ClearPicture();
+        clock.Mark(kControls);
         return false;
+    }
     RECT r{};
     GetWindowRect(input, &r);
     const HWND h = WindowFromPoint({r.left, r.top});
@@ -336,25 +314,33 @@ bool SteppedTick(TForm2 &form, StepClock &clock)
     form.Edit2.SetText(cornerText.value_or(kNoAnswerText));
     clock.Mark(kControls);
     if (h != input || h2 != input)
+    {
+        form.Edit1.SetText(L"");
+        form.Image1.ClearPicture();
+        clock.Mark(kControls);
         return false;
+    }
 
     const auto bmp = std::make_unique<TBitmap>();
     bmp->SetWidth(kStripWidth);
     bmp->SetHeight(kStripHeight);
     bmp->SetPixelFormat(pf24bit);
-    CaptureToBmp(r.left + kStripLeft, r.bottom - kStripHeight, bmp->Width(), bmp->Height(), *bmp);
+    const bool copied =
+        CaptureToBmp(r.left + kStripLeft, r.bottom - kStripRise, bmp->Width(), bmp->Height(), *bmp);
     clock.Mark(kCapture);
+    if (!copied)
+    {
+        form.Edit1.SetText(L"");
+        form.Image1.ClearPicture();
+        clock.Mark(kControls);
+        return false;
+    }
     form.Image1.AssignPicture(*bmp);
     clock.Mark(kControls);
 
-    const BYTE co = std::as_const(*bmp).ScanLine(0)[0];
-    bool uniform = true;
-    for (int i = 1; i < bmp->Height() && uniform; ++i)
-    {
-        const BYTE *line = std::as_const(*bmp).ScanLine(i);
-        uniform = std::all_of(line, line + bmp->Width(), [co](BYTE b) { return b == co; });
-    }
-    const bool ready = cornerText && uniform;
+    const TBitmap &strip = *bmp;
+    const bool ready = cornerText && ExaminedBytesUniform([&](int i) { return strip.ScanLine(i); },
+                                                          strip.Width(), strip.Height());
     clock.Mark(kByteTest);
 
     form.Edit1.SetText(ready ? L"READY" : L"BUSY");
@@ -366,12 +352,63 @@ bool SteppedTick(TForm2 &form, StepClock &clock)
 // The monitor form of this process, its timer off so that ticks are called directly.
 std::unique_ptr<TForm2> NewForm()
 {
-    ZelkMainWinHandle = ZelkCommandWinHandle = ZelkInputWinHandle = ZelkOutputWinHandle = nullptr;
     auto form = std::make_unique<TForm2>();
-    form->Timer1.SetEnabled(false);
-    ShowWindow(form->Handle(), SW_SHOWNOACTIVATE);
-    UpdateWindow(form->Handle());
+    PrepareForDirectTicks(*form);
     return form;
+}
+
+bool SameLines(const TForm2 &a, const TForm2 &b)
+{
+    const auto &p = a.Image1.Picture();
+    const auto &q = b.Image1.Picture();
+    const bool samePicture =
+        !p == !q && (!p || (p->width == q->width && p->height == q->height &&
+                            std::equal(p->bits, p->bits + p->Stride() * p->height, q->bits)));
+    return a.Edit1.Text() == b.Edit1.Text() && a.Edit1.FontColor() == b.Edit1.FontColor() &&
+           a.Edit2.Text() == b.Edit2.Text() && samePicture;
+}
+
+// Runs the tick and the stepped tick side by side through the stand-in's states; throws when the
+// stepped tick leaves other lines or another preview than the tick.
+void CheckSteppedTick()
+{
+    const StandInProcess standIn;
+    // The input window 10 pixels high at the screen's top edge: its strip lies partly above it.
+    RECT input = standIn.InputRect(), main{};
+    GetWindowRect(standIn.Main(), &main);
+    const std::wstring atTheTop = L"top=" + std::to_wstring(2 - (input.top - main.top));
+    const struct
+    {
+        const wchar_t *name;
+        std::vector<std::wstring> commands;
+        const wchar_t *status;
+    } states[] = {
+        {L"ready", {L"pattern=ready"}, L"READY"},
+        {L"busy", {L"pattern=busy"}, L"BUSY"},
+        {L"corner covered", {L"cover=corner"}, L""},
+        {L"disabled", {L"cover=none", L"enabled=0"}, L""},
+        {L"strip above the screen", {L"enabled=1", L"height=10", atTheTop}, L""},
+    };
+    const auto real = NewForm();
+    const auto stepped = NewForm();
+    for (const auto &state : states)
+    {
+        for (const std::wstring &command : state.commands)
+            standIn.Send(command);
+        StepClock clock;
+        const bool same = WaitFor(
+            [&] {
+                real->Timer1Timer(real.get());
+                SteppedTick(*stepped, clock);
+                return real->Edit1.Text() == state.status && SameLines(*real, *stepped);
+            },
+            15000);
+        if (!same)
+            throw std::runtime_error("the stepped tick does not leave what the tick leaves (" +
+                                     Narrow(state.name) + ")");
+    }
+    std::printf("\nstepped tick checked against the tick: same lines and preview in %zu states\n",
+                std::size(states));
 }
 
 bool TickUntilReady(TForm2 &form)
@@ -667,30 +704,18 @@ void MeasureAtRest(DWORD restSeconds)
 {
     const StandInProcess standIn;
     const LONGLONG start = Now();
-    const Started monitor = Start(L"\"" + PathBesideExe(L"Pimbrel.exe") + L"\"");
-    HWND window = nullptr, status = nullptr;
-    double shownMs = -1;
-    const bool ready = WaitFor(
-        [&] {
-            window = FindWindowW(L"TForm2", L"Form2");
-            if (window && shownMs < 0 && IsWindowVisible(window))
-                shownMs = Microseconds(Now() - start) / 1000;
-            status = window ? FindWindowExW(window, nullptr, L"Edit", nullptr) : nullptr;
-            return status && LineText(status) == L"READY";
-        },
-        30000);
+    MonitorProcess monitor;
+    const double shownMs = Microseconds(Now() - start) / 1000;
+    const bool ready = WaitFor([&] { return LineText(monitor.StatusLine()) == L"READY"; }, 30000);
     const double readyMs = Microseconds(Now() - start) / 1000;
-    const double cpuAtReady = ThreadTimesCpu(monitor.processId);
+    const double cpuAtReady = ThreadTimesCpu(monitor.ProcessId());
     Sleep(restSeconds * 1000);
-    const double cpuAtEnd = ThreadTimesCpu(monitor.processId);
-    const bool stillReady = status && LineText(status) == L"READY";
+    const double cpuAtEnd = ThreadTimesCpu(monitor.ProcessId());
+    const bool stillReady = LineText(monitor.StatusLine()) == L"READY";
     PROCESS_MEMORY_COUNTERS memory{};
     memory.cb = sizeof memory;
-    const bool haveMemory = K32GetProcessMemoryInfo(monitor.process.get(), &memory, sizeof memory);
-    if (window)
-        PostMessageW(window, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(monitor.process.get(), 10000) != WAIT_OBJECT_0)
-        TerminateProcess(monitor.process.get(), 1);
+    const bool haveMemory = K32GetProcessMemoryInfo(monitor.Process(), &memory, sizeof memory);
+    monitor.Close();
 
     const double rested = cpuAtEnd - cpuAtReady;
     std::printf("\nPimbrel.exe at rest beside a ready stand-in, started as a separate process\n");
@@ -717,6 +742,7 @@ int RunBenchmark(DWORD restSeconds)
     const LONGLONG runStart = Now();
     std::printf("Pimbrel benchmark: %d x %d screen, %d top-level windows before it starts\n",
                 GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), WindowsWalked(true));
+    CheckSteppedTick();
     CountWritesAndRepaints();
     {
         Floor floor;

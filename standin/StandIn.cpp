@@ -2,6 +2,7 @@
 // whose first child is the output window and whose next sibling is the input window. The input
 // window paints exactly controlled pixels. Tests drive it by command line and WM_COPYDATA
 // (see StandInCommands.h); a person by keys: R ready, B busy, D disable, C cover, H hang, Q quit.
+#include "app/Strip.h"
 #include "standin/StandInCommands.h"
 #include "win32/UniqueHandle.h"
 
@@ -62,7 +63,7 @@ void PaintInput(HDC dc, int w, int h)
 {
     const std::wstring &p = app.pattern;
     const int x0 = kStripLeft;
-    const int y0 = h - kStripHeight;
+    const int y0 = h - kStripRise;
     if (p == L"grey")
         Fill(dc, 0, 0, w, h, kGrey);
     else if (p == L"blue")

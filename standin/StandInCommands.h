@@ -15,8 +15,3 @@
 #include <windows.h>
 
 constexpr ULONG_PTR kStandInCommand = 0x5A454C4B;
-
-// Input window geometry: the monitor copies a 100 x 20 strip from (left + 15, bottom - 20).
-constexpr int kStripLeft = 15;
-constexpr int kStripWidth = 100;
-constexpr int kStripHeight = 20;

@@ -2,8 +2,10 @@
 // and its children in the stand-in process, stale handles, reading text by message and copying
 // the screen.
 #include "host/ZelkCtrl2015.h"
-#include "tests/StandInProcess.h"
-#include "tests/Wait.h"
+#include "testsupport/MonitorForm.h"
+#include "testsupport/Narrow.h"
+#include "testsupport/StandInProcess.h"
+#include "testsupport/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -45,15 +47,9 @@ class Host : public ::testing::Test
   protected:
     void SetUp() override
     {
-        ZelkMainWinHandle = ZelkCommandWinHandle = ZelkInputWinHandle = ZelkOutputWinHandle =
-            nullptr;
+        ResetZelkHandles();
     }
 };
-
-std::string Narrow(const std::wstring &s)
-{
-    return std::string(s.begin(), s.end());
-}
 
 struct MainCase
 {

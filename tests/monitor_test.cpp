@@ -2,10 +2,13 @@
 // separate process: the window's layout, every outcome of a tick, and the real Pimbrel.exe on
 // its real timer.
 #include "app/PimbrelUnit.h"
+#include "app/Strip.h"
 #include "host/ZelkCtrl2015.h"
-#include "standin/StandInCommands.h"
-#include "tests/StandInProcess.h"
-#include "tests/Wait.h"
+#include "testsupport/MonitorForm.h"
+#include "testsupport/MonitorProcess.h"
+#include "testsupport/Narrow.h"
+#include "testsupport/StandInProcess.h"
+#include "testsupport/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +17,6 @@
 
 namespace
 {
-
-std::string Narrow(const std::wstring &s)
-{
-    return std::string(s.begin(), s.end());
-}
 
 // Where a control lies in its parent's client area.
 RECT ClientBounds(HWND control)
@@ -62,13 +60,9 @@ class Monitor : public ::testing::Test
   protected:
     void SetUp() override
     {
-        ZelkMainWinHandle = ZelkCommandWinHandle = ZelkInputWinHandle = ZelkOutputWinHandle =
-            nullptr;
         form_ = std::make_unique<TForm2>();
         Form2 = form_.get();
-        form_->Timer1.SetEnabled(false);
-        ShowWindow(form_->Handle(), SW_SHOWNOACTIVATE);
-        UpdateWindow(form_->Handle());
+        PrepareForDirectTicks(*form_);
     }
     void TearDown() override
     {
@@ -320,38 +314,19 @@ TEST_F(Monitor, InputWindowThatDoesNotAnswerIsBusy)
 TEST(MonitorProgram, ShowsReadyAndBusyOnItsOwnTimer)
 {
     StandInProcess standIn;
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    std::wstring commandLine = L"\"" + PathBesideExe(L"Pimbrel.exe") + L"\"";
-    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &si, &pi));
-    const UniqueKernelHandle process(pi.hProcess), thread(pi.hThread);
+    MonitorProcess monitor;
+    const HWND form = monitor.Form();
+    EXPECT_TRUE(GetWindowLongPtrW(form, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_TRUE(GetWindowLongPtrW(form, GWL_EXSTYLE) & WS_EX_APPWINDOW) << "taskbar button";
 
-    // The edits in creation order: the status line, then the corner-text line.
-    HWND monitor = nullptr, status = nullptr, corner = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-        monitor = FindWindowW(L"TForm2", L"Form2");
-        status = FindWindowExW(monitor, nullptr, L"Edit", nullptr);
-        corner = FindWindowExW(monitor, status, L"Edit", nullptr);
-        return monitor && status && corner && IsWindowVisible(monitor);
-    }));
-    EXPECT_TRUE(GetWindowLongPtrW(monitor, GWL_EXSTYLE) & WS_EX_TOPMOST);
-    EXPECT_TRUE(GetWindowLongPtrW(monitor, GWL_EXSTYLE) & WS_EX_APPWINDOW) << "taskbar button";
-
-    // The lines belong to another process: read them by message, as the monitor reads others.
-    EXPECT_TRUE(WaitFor([&] { return GetWindowString(status) == L"READY"; }));
-    EXPECT_TRUE(WaitFor([&] { return GetWindowString(corner) == L"Command"; }));
-    EXPECT_TRUE(WaitFor([&] { return ShowsInk(status, RGB(0, 0, 0xFF)); }));
+    EXPECT_TRUE(WaitFor([&] { return monitor.Status() == L"READY"; }));
+    EXPECT_TRUE(WaitFor([&] { return monitor.Corner() == L"Command"; }));
+    EXPECT_TRUE(WaitFor([&] { return ShowsInk(monitor.StatusLine(), RGB(0, 0, 0xFF)); }));
     standIn.Send(L"pattern=busy");
-    EXPECT_TRUE(WaitFor([&] { return GetWindowString(status) == L"BUSY"; }));
-    EXPECT_TRUE(WaitFor([&] { return ShowsInk(status, RGB(0xFF, 0, 0)); }));
+    EXPECT_TRUE(WaitFor([&] { return monitor.Status() == L"BUSY"; }));
+    EXPECT_TRUE(WaitFor([&] { return ShowsInk(monitor.StatusLine(), RGB(0xFF, 0, 0)); }));
 
-    PostMessageW(monitor, WM_CLOSE, 0, 0);
-    ASSERT_EQ(WaitForSingleObject(process.get(), 10000), WAIT_OBJECT_0) << "closing ends it";
-    DWORD code = 1;
-    GetExitCodeProcess(process.get(), &code);
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(monitor.Close(), 0u) << "closing the window ends the program";
 }
 
 } // namespace

@@ -5,8 +5,12 @@
 // (scripts/soak.sh sets it for the long run); the suite runs a short one.
 #include "app/PimbrelUnit.h"
 #include "host/ZelkCtrl2015.h"
-#include "tests/StandInProcess.h"
-#include "tests/Wait.h"
+#include "app/Strip.h"
+#include "testsupport/MonitorForm.h"
+#include "testsupport/MonitorProcess.h"
+#include "testsupport/Narrow.h"
+#include "testsupport/StandInProcess.h"
+#include "testsupport/Wait.h"
 
 #include <windows.h>
 
@@ -31,19 +35,9 @@ namespace
 using Clock = std::chrono::steady_clock;
 using UniqueRegion = UniqueHandle<HRGN, DeleteObject>;
 
-std::string Narrow(const std::wstring &s)
-{
-    return std::string(s.begin(), s.end());
-}
-
 double MsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-void ResetHandles()
-{
-    ZelkMainWinHandle = ZelkCommandWinHandle = ZelkInputWinHandle = ZelkOutputWinHandle = nullptr;
 }
 
 // Holds every GDI handle this process can still create but `spare`, so that the next creations
@@ -165,10 +159,7 @@ class Monitor : public ::testing::Test
   protected:
     void SetUp() override
     {
-        ResetHandles();
-        form_.Timer1.SetEnabled(false);
-        ShowWindow(form_.Handle(), SW_SHOWNOACTIVATE);
-        UpdateWindow(form_.Handle());
+        PrepareForDirectTicks(form_);
     }
 
     void Tick()
@@ -208,7 +199,7 @@ class Monitor : public ::testing::Test
 // another process, a tick stuck inside a message wait would still answer sent messages.
 TEST(HungCadProgram, MonitorKeepsAnsweringAndRecoversByItself)
 {
-    ResetHandles();
+    ResetZelkHandles();
     StandInProcess standIn;
     TestForm form; // its timer runs from construction
     ShowWindow(form.Handle(), SW_SHOWNOACTIVATE);
@@ -304,7 +295,7 @@ std::vector<HWND> MessageBoxes(DWORD threadId)
 
 TEST(TickError, ShowsOneBoxWhileTicksGoOnAndTheNextTickRunsNormally)
 {
-    ResetHandles();
+    ResetZelkHandles();
     StandInProcess standIn;
     TestForm form; // on its real timer: the box is modal and its loop dispatches the timer
     ShowWindow(form.Handle(), SW_SHOWNOACTIVATE);
@@ -528,91 +519,31 @@ TEST_F(Monitor, StaleHandlesClearTheLinesAndTheNextCadProgramIsFound)
 
 // 4. The CAD program restarting, watched by the real monitor program.
 
-// Pimbrel.exe started beside the test, its windows found; closed at the end.
-class MonitorProgram
+// Whether the preview's pixels on the screen show a strip of one colour, 100 pixels wide, or only
+// the form's colour.
+bool PreviewShows(HWND preview, COLORREF strip)
 {
-  public:
-    MonitorProgram()
-    {
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        std::wstring commandLine = L"\"" + PathBesideExe(L"Pimbrel.exe") + L"\"";
-        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                            nullptr, &si, &pi))
-            throw std::runtime_error("cannot start Pimbrel.exe");
-        process_.reset(pi.hProcess);
-        const UniqueKernelHandle thread(pi.hThread);
-        // The edits in creation order: the status line, then the corner-text line.
-        if (!WaitFor([&] {
-                form_ = FindWindowW(L"TForm2", L"Form2");
-                status_ = FindWindowExW(form_, nullptr, L"Edit", nullptr);
-                corner_ = FindWindowExW(form_, status_, L"Edit", nullptr);
-                preview_ = FindWindowExW(form_, nullptr, L"TImage", nullptr);
-                return form_ && status_ && corner_ && preview_ && IsWindowVisible(form_);
-            }))
+    RECT r{};
+    GetWindowRect(preview, &r);
+    TBitmap shot;
+    shot.SetPixelFormat(pf24bit);
+    if (!CaptureToBmp(r.left, r.top, r.right - r.left, r.bottom - r.top, shot))
+        return false;
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    for (int y = 0; y < shot.Height(); ++y)
+        for (int x = 0; x < shot.Width(); ++x)
         {
-            TerminateProcess(process_.get(), 1);
-            throw std::runtime_error("Pimbrel.exe showed no window");
+            const BYTE *p = shot.ScanLine(y) + 3 * x;
+            if (RGB(p[2], p[1], p[0]) != (x < kStripWidth ? strip : face))
+                return false;
         }
-    }
-    ~MonitorProgram()
-    {
-        PostMessageW(form_, WM_CLOSE, 0, 0);
-        if (WaitForSingleObject(process_.get(), 10000) != WAIT_OBJECT_0)
-            TerminateProcess(process_.get(), 1);
-    }
-    bool Running() const
-    {
-        return WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
-    }
-    std::wstring Status() const
-    {
-        return GetWindowString(status_).value_or(L"(no answer)");
-    }
-    std::wstring Corner() const
-    {
-        return GetWindowString(corner_).value_or(L"(no answer)");
-    }
-    // Whether the preview's pixels on the screen show the stand-in's white strip, or only the
-    // form's colour.
-    bool PreviewShows(COLORREF strip) const
-    {
-        RECT r{};
-        GetWindowRect(preview_, &r);
-        TBitmap shot;
-        shot.SetPixelFormat(pf24bit);
-        if (!CaptureToBmp(r.left, r.top, r.right - r.left, r.bottom - r.top, shot))
-            return false;
-        const COLORREF face = GetSysColor(COLOR_BTNFACE);
-        for (int y = 0; y < shot.Height(); ++y)
-            for (int x = 0; x < shot.Width(); ++x)
-            {
-                const BYTE *p = shot.ScanLine(y) + 3 * x;
-                if (RGB(p[2], p[1], p[0]) != (x < kStripWidthShown ? strip : face))
-                    return false;
-            }
-        return true;
-    }
-    bool PreviewBlank() const
-    {
-        return PreviewShows(GetSysColor(COLOR_BTNFACE));
-    }
-    HWND Form() const
-    {
-        return form_;
-    }
-
-  private:
-    static constexpr int kStripWidthShown = 100;
-    UniqueKernelHandle process_;
-    HWND form_ = nullptr, status_ = nullptr, corner_ = nullptr, preview_ = nullptr;
-};
+    return true;
+}
 
 TEST(CadProgramRestarting, MonitorFollowsFiftyRestartsAndClearsEachClosedPeriod)
 {
     StandInProcess standIn;
-    MonitorProgram monitor;
+    MonitorProcess monitor;
     const HWND form = monitor.Form();
     const COLORREF white = RGB(0xFF, 0xFF, 0xFF);
     const auto start = Clock::now();
@@ -621,12 +552,13 @@ TEST(CadProgramRestarting, MonitorFollowsFiftyRestartsAndClearsEachClosedPeriod)
         SCOPED_TRACE("restart " + std::to_string(i));
         ASSERT_TRUE(WaitFor([&] {
             return monitor.Status() == L"READY" && monitor.Corner() == L"Command" &&
-                   monitor.PreviewShows(white);
+                   PreviewShows(monitor.Preview(), white);
         })) << "status \""
             << Narrow(monitor.Status()) << "\", corner \"" << Narrow(monitor.Corner()) << "\"";
         standIn.Quit();
         ASSERT_TRUE(WaitFor([&] {
-            return monitor.Status().empty() && monitor.Corner().empty() && monitor.PreviewBlank();
+            return monitor.Status().empty() && monitor.Corner().empty() &&
+                   PreviewShows(monitor.Preview(), GetSysColor(COLOR_BTNFACE));
         })) << "status \""
             << Narrow(monitor.Status()) << "\", corner \"" << Narrow(monitor.Corner()) << "\"";
         standIn.Restart();

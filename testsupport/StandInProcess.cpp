@@ -1,19 +1,11 @@
 // Starts, drives and ends the stand-in process for the tests and the benchmark.
-#include "tests/StandInProcess.h"
+#include "testsupport/StandInProcess.h"
 #include "standin/StandInCommands.h"
-#include "tests/Wait.h"
+#include "testsupport/Process.h"
+#include "testsupport/Wait.h"
 
 #include <stdexcept>
 #include <string>
-
-std::wstring PathBesideExe(std::wstring_view fileName)
-{
-    wchar_t path[MAX_PATH]{};
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir(path, n);
-    dir.resize(dir.find_last_of(L"\\/") + 1);
-    return dir + std::wstring(fileName);
-}
 
 namespace
 {
@@ -51,18 +43,11 @@ BOOL CALLBACK FindChild(HWND hwnd, LPARAM lParam)
     return FALSE;
 }
 
-std::wstring Quote(std::wstring_view arg)
-{
-    return L"\"" + std::wstring(arg) + L"\"";
-}
-
 } // namespace
 
 StandInProcess::StandInProcess(std::initializer_list<std::wstring_view> commands)
+    : commands_(commands.begin(), commands.end())
 {
-    commandLine_ = Quote(PathBesideExe(L"StandIn.exe"));
-    for (std::wstring_view c : commands)
-        commandLine_ += L" " + Quote(c);
     Start();
 }
 
@@ -78,24 +63,19 @@ StandInProcess::~StandInProcess()
 
 void StandInProcess::Start()
 {
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi{};
-    std::wstring commandLine = commandLine_; // CreateProcessW may write to it
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &si, &pi))
-        throw std::runtime_error("cannot start StandIn.exe: error " +
-                                 std::to_string(GetLastError()));
-    process_.reset(pi.hProcess);
-    const UniqueKernelHandle thread(pi.hThread);
-    processId_ = pi.dwProcessId;
-    FindData find{processId_, nullptr, nullptr, nullptr};
+    StartedProcess started = StartProcess(PathBesideExe(L"StandIn.exe"), commands_);
+    FindData find{started.processId, nullptr, nullptr, nullptr};
     const bool shown = WaitFor([&] {
         EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&find));
         return find.found != nullptr;
     });
     if (!shown)
+    {
+        TerminateProcess(started.process.get(), 1);
+        WaitForSingleObject(started.process.get(), 5000);
         throw std::runtime_error("StandIn.exe showed no window");
+    }
+    process_ = std::move(started.process);
     main_ = find.found;
     // The stand-in paints before it first waits for input.
     WaitForInputIdle(process_.get(), 5000);

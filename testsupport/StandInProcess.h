@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class StandInProcess
 {
@@ -38,11 +39,7 @@ class StandInProcess
   private:
     void Start();
 
-    std::wstring commandLine_;
+    std::vector<std::wstring> commands_;
     UniqueKernelHandle process_;
-    DWORD processId_ = 0;
     HWND main_ = nullptr;
 };
-
-// Full path of a file next to the running test executable.
-std::wstring PathBesideExe(std::wstring_view fileName);

@@ -1,0 +1,34 @@
+// The strip of the input window that the probe copies and examines, and the byte test that calls
+// the command line ready. The tick, the stand-in CAD application (which paints each test's case
+// into this strip) and the benchmark all take them from here.
+#pragma once
+
+#include <windows.h>
+
+#include <algorithm>
+
+// The second probe point lies this far right of the input window's left edge, on its bottom row.
+constexpr int kSecondProbeX = 118;
+
+// The strip's top-left corner lies kStripLeft right of the input window's left edge and
+// kStripRise above its bottom edge.
+constexpr int kStripLeft = 15;
+constexpr int kStripRise = 20;
+constexpr int kStripWidth = 100;
+constexpr int kStripHeight = 20;
+
+// True when every examined byte equals the first byte of scan line 0; scanLine(i) gives the
+// bytes of 24-bit scan line i, line 0 the top row. Scan line 0 only gives that reference; of each
+// other line the first `width` bytes are examined, counted in bytes (the blue, green and red of
+// pixels 0 to 32 and the blue of pixel 33).
+template <typename ScanLineOf> bool ExaminedBytesUniform(ScanLineOf scanLine, int width, int height)
+{
+    const BYTE co = scanLine(0)[0];
+    for (int i = 1; i < height; ++i)
+    {
+        const BYTE *line = scanLine(i);
+        if (!std::all_of(line, line + width, [co](BYTE b) { return b == co; }))
+            return false;
+    }
+    return true;
+}

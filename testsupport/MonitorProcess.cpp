@@ -1,0 +1,64 @@
+// The real Pimbrel.exe run beside a test or the benchmark.
+#include "testsupport/MonitorProcess.h"
+#include "host/ZelkCtrl2015.h"
+#include "testsupport/Wait.h"
+
+#include <stdexcept>
+
+namespace
+{
+constexpr DWORD kEndTimeoutMs = 10000;
+}
+
+MonitorProcess::MonitorProcess(const std::wstring &exePath) : started_(StartProcess(exePath))
+{
+    // The edits in creation order: the status line, then the corner-text line.
+    const bool shown = WaitFor([&] {
+        form_ = FindWindowW(L"TForm2", L"Form2");
+        status_ = FindWindowExW(form_, nullptr, L"Edit", nullptr);
+        corner_ = FindWindowExW(form_, status_, L"Edit", nullptr);
+        preview_ = FindWindowExW(form_, nullptr, L"TImage", nullptr);
+        return form_ && status_ && corner_ && preview_ && IsWindowVisible(form_);
+    });
+    if (!shown)
+    {
+        TerminateProcess(started_.process.get(), 1);
+        WaitForSingleObject(started_.process.get(), kEndTimeoutMs);
+        throw std::runtime_error("Pimbrel.exe showed no window");
+    }
+}
+
+MonitorProcess::~MonitorProcess()
+{
+    if (!Running())
+        return;
+    PostMessageW(form_, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(started_.process.get(), kEndTimeoutMs) != WAIT_OBJECT_0)
+        TerminateProcess(started_.process.get(), 1);
+    WaitForSingleObject(started_.process.get(), kEndTimeoutMs);
+}
+
+DWORD MonitorProcess::Close()
+{
+    PostMessageW(form_, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(started_.process.get(), kEndTimeoutMs) != WAIT_OBJECT_0)
+        throw std::runtime_error("Pimbrel.exe did not end when its window closed");
+    DWORD code = 0;
+    GetExitCodeProcess(started_.process.get(), &code);
+    return code;
+}
+
+bool MonitorProcess::Running() const
+{
+    return WaitForSingleObject(started_.process.get(), 0) == WAIT_TIMEOUT;
+}
+
+std::wstring MonitorProcess::Status() const
+{
+    return GetWindowString(status_).value_or(L"(no answer)");
+}
+
+std::wstring MonitorProcess::Corner() const
+{
+    return GetWindowString(corner_).value_or(L"(no answer)");
+}

@@ -1,0 +1,34 @@
+// Starting the programs the tests and the benchmark run beside themselves.
+#include "testsupport/Process.h"
+
+#include <stdexcept>
+
+std::wstring PathBesideExe(std::wstring_view fileName)
+{
+    wchar_t path[MAX_PATH]{};
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring dir(path, n);
+    dir.resize(dir.find_last_of(L"\\/") + 1);
+    return dir + std::wstring(fileName);
+}
+
+StartedProcess StartProcess(const std::wstring &exePath, const std::vector<std::wstring> &args)
+{
+    std::wstring commandLine = L"\"" + exePath + L"\"";
+    for (const std::wstring &arg : args)
+        commandLine += L" \"" + arg + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    // CreateProcessW may write to the command line, so it gets a copy of its own.
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &si, &pi))
+    {
+        const std::wstring_view name =
+            std::wstring_view(exePath).substr(std::wstring_view(exePath).find_last_of(L"\\/") + 1);
+        throw std::runtime_error("cannot start " + std::string(name.begin(), name.end()) +
+                                 ": error " + std::to_string(GetLastError()));
+    }
+    const UniqueKernelHandle thread(pi.hThread);
+    return {UniqueKernelHandle(pi.hProcess), pi.dwProcessId, pi.dwThreadId};
+}

@@ -1,0 +1,26 @@
+// Starting the programs the tests and the benchmark run beside themselves, as the real CAD program
+// and monitor would run: separate processes whose handles are owned here.
+#pragma once
+
+#include "win32/UniqueHandle.h"
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct StartedProcess
+{
+    UniqueKernelHandle process;
+    DWORD processId = 0;
+    DWORD threadId = 0;
+};
+
+// Starts the program at exePath with the given arguments, each quoted. Throws
+// std::runtime_error, with the system's error code, when it cannot be started.
+StartedProcess StartProcess(const std::wstring &exePath,
+                            const std::vector<std::wstring> &args = {});
+
+// Full path of a file next to the running executable.
+std::wstring PathBesideExe(std::wstring_view fileName);
