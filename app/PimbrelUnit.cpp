@@ -4,6 +4,7 @@
 #include "app/PimbrelUnit.h"
 #include "app/Strip.h"
 #include "host/ZelkCtrl2015.h"
+#include "win32/PerMonitorDpiScope.h"
 
 TForm2 *Form2 = nullptr;
 
@@ -60,6 +61,9 @@ void TForm2::Timer1Timer(TObject *)
         Image1.ClearPicture();
         return;
     }
+    // From here on the input window's rectangle, the probe points and the copy all speak physical
+    // pixels, also on a scaled display; the thread's own awareness comes back on every way out.
+    const PerMonitorDpiScope physicalPixels;
     RECT r{};
     GetWindowRect(input, &r);
     const HWND h = WindowFromPoint({r.left, r.top});

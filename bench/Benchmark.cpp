@@ -14,6 +14,7 @@
 #include "testsupport/Process.h"
 #include "testsupport/StandInProcess.h"
 #include "testsupport/Wait.h"
+#include "win32/PerMonitorDpiScope.h"
 #include "win32/UniqueHandle.h"
 
 #include <windows.h>
@@ -206,7 +207,8 @@ BOOL CALLBACK FindCommand(HWND h, LPARAM found)
 }
 
 // A tick creates its capture bitmap and opens a display DC every time, so the floor does too:
-// one DIB section in a memory DC and one CreateDCW("DISPLAY") a pass.
+// one DIB section in a memory DC and one CreateDCW("DISPLAY") a pass. It also sets and restores
+// the thread's DPI awareness around the rectangle, the points and the copy, as the tick must.
 class Floor
 {
   public:
@@ -223,6 +225,7 @@ class Floor
 
         if (!IsWindowEnabled(input))
             return false;
+        const PerMonitorDpiScope physicalPixels;
         RECT r{};
         GetWindowRect(input, &r);
         const HWND h = WindowFromPoint({r.left, r.top});
@@ -303,6 +306,7 @@ bool SteppedTick(TForm2 &form, StepClock &clock)
         clock.Mark(kControls);
         return false;
     }
+    const PerMonitorDpiScope physicalPixels;
     RECT r{};
     GetWindowRect(input, &r);
     const HWND h = WindowFromPoint({r.left, r.top});
@@ -700,6 +704,31 @@ void MeasureGrowth(TForm2 &form, Floor &floor)
     PrintGrowth("tick with N windows before the command window (stand-in decoys=N)", rows);
 }
 
+// A CAD program busy for a moment: its input window answers each text message after 80 ms. The
+// tick waits for both answers and reads the pixels.
+void MeasureLateWindow(TForm2 &form)
+{
+    constexpr int kDelayMs = 80;
+    constexpr int kTicks = 50;
+    const StandInProcess standIn({L"delay=" + std::to_wstring(kDelayMs)});
+    TickUntilReady(form);
+    Samples ticks;
+    int ready = 0;
+    for (int i = 0; i < kTicks; ++i)
+    {
+        const LONGLONG start = Now();
+        ready += Tick(form) ? 1 : 0;
+        ticks.us.push_back(Microseconds(Now() - start));
+        PumpMessages();
+    }
+    std::printf("\ntick with an input window that answers each text message after %d ms\n",
+                kDelayMs);
+    std::printf("  median %.1f ms, 99th percentile %.1f ms, %d of %d ticks READY (bound for the "
+                "corner text: %u ms)\n",
+                ticks.Median() / 1000, ticks.Percentile(0.99) / 1000, ready, kTicks,
+                kAnswerTimeoutMs);
+}
+
 void MeasureAtRest(DWORD restSeconds)
 {
     const StandInProcess standIn;
@@ -749,6 +778,7 @@ int RunBenchmark(DWORD restSeconds)
         const auto form = NewForm();
         CompareTickAndFloor(*form, floor);
         MeasureGrowth(*form, floor);
+        MeasureLateWindow(*form);
     }
     MeasureAtRest(restSeconds);
     std::printf("\nbenchmark run time: %.0f s\n", Microseconds(Now() - runStart) / 1e6);

@@ -57,7 +57,7 @@ bool CaptureToBmp(int Lf, int Tp, int W, int H, TBitmap &bmp)
     bmp.SetWidth(W);
     bmp.SetHeight(H);
     const UniqueDc display(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
-    // Off the screen there is nothing to copy, and some systems then copy nothing at all while
+    // Off the screen there is nothing to copy, and Wine 8.0 then copies nothing at all while
     // reporting success, leaving blank pixels that would pass for a uniform strip. The display
     // DC spans the whole virtual screen, so its clip box is the screen.
     RECT screen{};
@@ -72,9 +72,19 @@ std::optional<std::wstring> GetWindowString(HWND h)
     // SMTO_NORMAL keeps our own window answering sent messages while we wait; ABORTIFHUNG
     // gives up at once on a program the system already knows to be hung.
     constexpr UINT flags = SMTO_NORMAL | SMTO_ABORTIFHUNG;
-    DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, flags, kAnswerTimeoutMs, &length))
+    // Both messages share one bound: the second waits only for what the first left of it.
+    const ULONGLONG deadline = GetTickCount64() + kAnswerTimeoutMs;
+    const auto send = [&](UINT message, WPARAM wParam, LPARAM lParam, DWORD_PTR &result) {
+        const ULONGLONG now = GetTickCount64();
+        return now < deadline && SendMessageTimeoutW(h, message, wParam, lParam, flags,
+                                                     static_cast<UINT>(deadline - now), &result);
+    };
+    const auto noAnswer = [h] {
         return IsWindow(h) ? std::nullopt : std::optional<std::wstring>(L"");
+    };
+    DWORD_PTR length = 0;
+    if (!send(WM_GETTEXTLENGTH, 0, 0, length))
+        return noAnswer();
     // The length is only a hint: programs answer it wrongly, too small or absurdly large.
     const auto hint = static_cast<LRESULT>(length);
     if (hint <= 0)
@@ -83,9 +93,8 @@ std::optional<std::wstring> GetWindowString(HWND h)
     // One unit more than we offer, so that the text is terminated whatever the window writes.
     std::vector<wchar_t> buffer(static_cast<size_t>(capacity) + 1, L'\0');
     DWORD_PTR copied = 0;
-    if (!SendMessageTimeoutW(h, WM_GETTEXT, capacity, reinterpret_cast<LPARAM>(buffer.data()),
-                             flags, kAnswerTimeoutMs, &copied))
-        return IsWindow(h) ? std::nullopt : std::optional<std::wstring>(L"");
+    if (!send(WM_GETTEXT, capacity, reinterpret_cast<LPARAM>(buffer.data()), copied))
+        return noAnswer();
     // Trust the count the text message returns, and no more than what precedes a NUL.
     const std::wstring_view text(buffer.data());
     return std::wstring(text.substr(0, std::min<size_t>(copied, capacity - 1)));
@@ -94,7 +103,7 @@ std::optional<std::wstring> GetWindowString(HWND h)
 HWND GetZelkCommandWinHandle()
 {
     // Windows documents a null parent as enumerating the top-level windows (EnumWindows);
-    // some window systems enumerate nothing for it, so ask for the top-level windows directly.
+    // Wine 8.0 enumerates nothing for it, so ask for the top-level windows directly.
     if (ZelkMainWinHandle)
         EnumChildWindows(ZelkMainWinHandle, EnumCWinProc_CommandWinHandle, 0);
     else

@@ -17,8 +17,12 @@ extern HWND ZelkCommandWinHandle;
 extern HWND ZelkInputWinHandle;
 extern HWND ZelkOutputWinHandle;
 
-// How long each text message may wait for the other program's answer.
-constexpr UINT kAnswerTimeoutMs = 50;
+// How long one reading of a window's text (both of its messages together) may wait for the
+// other program's answer. A CAD program's window thread is often busy for a moment (a redraw, a
+// regeneration, an autosave) and answers late but answers; a window silent for longer counts as
+// not answering. Half a second holds the monitor's own painting and timer up for at most five
+// ticks, while messages sent to the monitor are answered during the wait all the same.
+constexpr UINT kAnswerTimeoutMs = 500;
 // Longest text read from another window, whatever length it claims.
 constexpr int kMaxWindowTextLength = 4096;
 
@@ -27,7 +31,7 @@ constexpr int kMaxWindowTextLength = 4096;
 bool CaptureToBmp(int Lf, int Tp, int W, int H, TBitmap &bmp);
 
 // The text window h reports by message; empty when it has none or is gone, nullopt when it gave
-// no answer within the timeout (hung, or too busy to answer).
+// no answer within kAnswerTimeoutMs (too busy to answer, or known by the system to be hung).
 std::optional<std::wstring> GetWindowString(HWND h);
 
 HWND GetZelkCommandWinHandle();

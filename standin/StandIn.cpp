@@ -35,6 +35,7 @@ struct StandIn
     std::wstring length = L"honest";
     std::wstring cover = L"none";
     int decoys = 0;
+    int delay = 0; // ms before the input window answers a text message
     bool children = true;
     bool enabled = true;
     int inputWidth = 400;
@@ -80,6 +81,12 @@ void PaintInput(HDC dc, int w, int h)
         Fill(dc, 0, 0, w, h, kGrey);
         Fill(dc, x0 + 33, y0, x0 + 34, h, RGB(0x10, 0x20, 0x80));
         Fill(dc, x0 + 34, y0, x0 + kStripWidth, h, kBlack);
+    }
+    else if (p == L"firstbyte")
+    {
+        // Only the reference byte itself, the blue of the strip's top-left pixel, differs.
+        Fill(dc, 0, 0, w, h, kGrey);
+        Fill(dc, x0, y0, x0 + 1, y0 + 1, RGB(0x80, 0x80, 0x81));
     }
     else if (p == L"lastbyte")
     {
@@ -189,6 +196,14 @@ bool Apply(std::wstring_view command)
         app.top = number;
     else if (name == L"decoys")
         app.decoys = number;
+    else if (name == L"delay")
+        app.delay = number;
+    else if (name == L"front")
+    {
+        // As when a user clicks the CAD program: on top of the ordinary windows, and active.
+        SetWindowPos(app.main, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        SetForegroundWindow(app.main);
+    }
     else if (name == L"children")
         app.children = number != 0;
     else if (name == L"hang")
@@ -270,6 +285,8 @@ LRESULT CALLBACK PanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     {
     case WM_GETTEXTLENGTH:
     case WM_GETTEXT:
+        if (hwnd == app.input && app.delay > 0)
+            Sleep(static_cast<DWORD>(app.delay)); // busy for a moment, but answers
         return AnswerText(hwnd, message, wParam, lParam);
     case WM_LBUTTONDOWN:
         if (hwnd == app.input)

@@ -153,7 +153,7 @@ TEST_F(Host, CommandWindowIsFoundAmongTopLevelWindowsBeforeAnyMainWindow)
     std::vector<HWND> seen;
     EnumChildWindows(nullptr, CollectWindows, reinterpret_cast<LPARAM>(&seen));
     std::printf("EnumChildWindows(NULL) enumerated %zu windows: %s\n", seen.size(),
-                seen.empty() ? "nothing, unlike Windows' documentation (Wine)"
+                seen.empty() ? "nothing, unlike Windows' documentation (as Wine 8.0 does)"
                              : "the top-level windows, as Windows documents");
 
     ASSERT_EQ(ZelkMainWinHandle, nullptr);
@@ -254,19 +254,75 @@ TEST_F(Host, TextIsReadFromAnotherProcessWhateverLengthItClaims)
     }
 }
 
-TEST_F(Host, HungWindowGivesNoAnswerWithinTheBound)
+double MsToRead(HWND h, std::optional<std::wstring> &text)
+{
+    const auto start = std::chrono::steady_clock::now();
+    text = GetWindowString(h);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+struct LateCase
+{
+    const char *name;
+    int delayMs; // before each of the two text messages is answered
+    bool read;
+};
+
+TEST_F(Host, WindowThatAnswersWithinTheBoundIsReadOneThatDoesNotIsNot)
+{
+    const LateCase cases[] = {
+        {"answers at once", 0, true},
+        {"answers each message after 80 ms", 80, true},
+        {"both answers together just within the bound", static_cast<int>(kAnswerTimeoutMs) / 3,
+         true},
+        {"both answers together beyond the bound", static_cast<int>(kAnswerTimeoutMs) / 2 + 50,
+         false},
+    };
+    StandInProcess standIn;
+    for (const LateCase &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        standIn.Send(L"delay=" + std::to_wstring(c.delayMs));
+        std::optional<std::wstring> text;
+        const double ms = MsToRead(standIn.Input(), text);
+        std::printf("%s: %s after %.0f ms\n", c.name, text ? "read" : "no answer", ms);
+        // Never much longer than the bound; a window that answers in time is not cut short, and
+        // one that does not is waited for the whole bound.
+        EXPECT_LT(ms, kAnswerTimeoutMs + 250.0);
+        if (c.read)
+        {
+            EXPECT_EQ(text, L"Command");
+        }
+        else
+        {
+            EXPECT_FALSE(text.has_value()) << "got " << Narrow(text.value_or(L""));
+            EXPECT_GE(ms, kAnswerTimeoutMs - 20.0);
+        }
+    }
+}
+
+TEST_F(Host, HungWindowGivesNoAnswerWithinTheBoundAndAtOnceWhenKnownHung)
 {
     StandInProcess standIn;
     const HWND input = standIn.Input();
     ASSERT_EQ(GetWindowString(input), L"Command");
-    standIn.Send(L"hang=3000");
-    const auto start = std::chrono::steady_clock::now();
-    const std::optional<std::wstring> text = GetWindowString(input);
-    const auto waited = std::chrono::steady_clock::now() - start;
+    standIn.Send(L"hang=6500");
+    std::optional<std::wstring> text;
+    const double ms = MsToRead(input, text);
     EXPECT_FALSE(text.has_value()) << "got " << Narrow(text.value_or(L""));
-    // Two messages of at most kAnswerTimeoutMs each, with room for a slow machine; far below
-    // the 3 s the stand-in hangs.
-    EXPECT_LT(waited, std::chrono::milliseconds(1000));
+    EXPECT_GE(ms, kAnswerTimeoutMs - 20.0) << "a window not yet known to be hung is waited for";
+    EXPECT_LT(ms, kAnswerTimeoutMs + 250.0);
+
+    // The system calls a window hung once its thread has taken no message for 5 s (Windows, and
+    // Wine 8.0 alike); from then on the wait is given up at once.
+    ASSERT_TRUE(WaitFor([&] { return IsHungAppWindow(standIn.Main()); }, 7000))
+        << "the system never called the stand-in hung";
+    const double hungMs = MsToRead(input, text);
+    std::printf("not answering: %.0f ms; known hung: %.0f ms\n", ms, hungMs);
+    EXPECT_FALSE(text.has_value());
+    EXPECT_LT(hungMs, 100.0);
+
     EXPECT_TRUE(WaitFor([&] { return GetWindowString(input) == L"Command"; }, 10000))
         << "the text comes back when the hang ends";
 }

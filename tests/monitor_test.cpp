@@ -166,6 +166,7 @@ TEST_F(Monitor, EachSituationGivesItsOutcome)
         {"only the top row differs", L"pattern=toprow", L"READY", blue, L"Command", true},
         {"only bytes 100 to 299 differ", L"pattern=right", L"READY", blue, L"Command", true},
         {"only byte 99 of the bottom row", L"pattern=lastbyte", L"BUSY", red, L"Command", true},
+        {"only the reference byte itself", L"pattern=firstbyte", L"BUSY", red, L"Command", true},
         {"disabled", L"enabled=0", L"", 0, L"", false},
         {"corner covered", L"cover=corner", L"", 0, L"Cover", false},
         {"second point covered", L"cover=second", L"", 0, L"Command", false},
@@ -298,17 +299,139 @@ TEST_F(Monitor, FollowsTheCadProgramClosingAndStartingAgain)
     EXPECT_EQ(form_->Edit2.Text(), L"Command");
 }
 
-TEST_F(Monitor, InputWindowThatDoesNotAnswerIsBusy)
+TEST_F(Monitor, InputWindowThatAnswersLateIsReadOneThatDoesNotAnswerIsBusy)
 {
-    StandInProcess standIn;
+    StandInProcess standIn({L"delay=80"}); // each text message answered after 80 ms
     ASSERT_TRUE(TickUntil(L"READY"));
-    standIn.Send(L"hang=2000");
+    for (int i = 0; i < 10; ++i)
+    {
+        Tick();
+        EXPECT_EQ(form_->Edit1.Text(), L"READY") << "tick " << i;
+        EXPECT_EQ(form_->Edit2.Text(), L"Command") << "tick " << i;
+    }
+
+    standIn.Send(L"hang=3000");
     Tick();
     EXPECT_EQ(form_->Edit1.Text(), L"BUSY") << "uniform pixels, but no answer";
     EXPECT_EQ(form_->Edit1.FontColor(), clRed);
     EXPECT_EQ(form_->Edit2.Text(), kNoAnswerText);
     EXPECT_TRUE(form_->Image1.Picture());
-    EXPECT_TRUE(TickUntil(L"READY")) << "ready again when the hang ends";
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            Tick();
+            return form_->Edit1.Text() == L"READY";
+        },
+        10000))
+        << "ready again when the hang ends";
+}
+
+// The thread's DPI awareness, by run-time look-up: the calls exist from Windows 10 1607 on.
+struct DpiCalls
+{
+    using GetContext = DPI_AWARENESS_CONTEXT(WINAPI *)();
+    using SetContext = DPI_AWARENESS_CONTEXT(WINAPI *)(DPI_AWARENESS_CONTEXT);
+    using AwarenessOf = DPI_AWARENESS(WINAPI *)(DPI_AWARENESS_CONTEXT);
+    template <typename F> static F LookUp(const char *name)
+    {
+        return reinterpret_cast<F>(
+            reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+    }
+    GetContext get = LookUp<GetContext>("GetThreadDpiAwarenessContext");
+    SetContext set = LookUp<SetContext>("SetThreadDpiAwarenessContext");
+    AwarenessOf awarenessOf = LookUp<AwarenessOf>("GetAwarenessFromDpiAwarenessContext");
+
+    DPI_AWARENESS Thread() const
+    {
+        return awarenessOf(get());
+    }
+};
+
+// The monitor window, recording the thread's DPI awareness when the tick makes its capture
+// bitmap: after the rectangle and the point look-ups, before the copy.
+class AwarenessRecordingForm : public TForm2
+{
+  public:
+    DpiCalls dpi;
+    DPI_AWARENESS seen = DPI_AWARENESS_INVALID;
+    bool failing = false;
+
+  protected:
+    std::unique_ptr<TBitmap> NewCaptureBitmap() override
+    {
+        seen = dpi.Thread();
+        if (failing)
+            throw std::runtime_error("Injected capture failure");
+        return TForm2::NewCaptureBitmap();
+    }
+};
+
+struct DpiCase
+{
+    const char *name;
+    DPI_AWARENESS_CONTEXT before;
+    DPI_AWARENESS awarenessBefore;
+    bool raises;
+};
+
+TEST(ScaledDisplay, ProbeRunsPerMonitorAwareAndGivesTheThreadItsAwarenessBack)
+{
+    AwarenessRecordingForm form;
+    const DpiCalls &dpi = form.dpi;
+    if (!dpi.get || !dpi.set || !dpi.awarenessOf)
+        GTEST_SKIP() << "no SetThreadDpiAwarenessContext here (before Windows 10 1607): the "
+                        "probe runs as it would without it";
+    PrepareForDirectTicks(form);
+    StandInProcess standIn;
+
+    // Say what this system does with the coordinates of a process without DPI awareness.
+    RECT unaware{}, aware{};
+    const DPI_AWARENESS_CONTEXT own = dpi.set(DPI_AWARENESS_CONTEXT_UNAWARE);
+    GetWindowRect(standIn.Input(), &unaware);
+    dpi.set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
+    GetWindowRect(standIn.Input(), &aware);
+    dpi.set(own);
+    const UniqueDc screen(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
+    std::printf("display at %d dpi; the input window's rectangle seen without DPI awareness: "
+                "(%ld, %ld)-(%ld, %ld), per-monitor aware: (%ld, %ld)-(%ld, %ld): %s\n",
+                GetDeviceCaps(screen.get(), LOGPIXELSX), unaware.left, unaware.top, unaware.right,
+                unaware.bottom, aware.left, aware.top, aware.right, aware.bottom,
+                EqualRect(&unaware, &aware) ? "not scaled here" : "scaled here");
+
+    const DpiCase cases[] = {
+        {"unaware thread, tick runs", DPI_AWARENESS_CONTEXT_UNAWARE, DPI_AWARENESS_UNAWARE, false},
+        {"unaware thread, tick raises", DPI_AWARENESS_CONTEXT_UNAWARE, DPI_AWARENESS_UNAWARE, true},
+        {"system-aware thread, tick runs", DPI_AWARENESS_CONTEXT_SYSTEM_AWARE,
+         DPI_AWARENESS_SYSTEM_AWARE, false},
+        {"system-aware thread, tick raises", DPI_AWARENESS_CONTEXT_SYSTEM_AWARE,
+         DPI_AWARENESS_SYSTEM_AWARE, true},
+    };
+    for (const DpiCase &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const DPI_AWARENESS_CONTEXT previous = dpi.set(c.before);
+        ASSERT_EQ(dpi.Thread(), c.awarenessBefore);
+        form.failing = c.raises;
+        form.seen = DPI_AWARENESS_INVALID;
+        bool raised = false;
+        try
+        {
+            form.Timer1Timer(&form);
+        }
+        catch (const std::runtime_error &)
+        {
+            raised = true;
+        }
+        const DPI_AWARENESS after = dpi.Thread();
+        dpi.set(previous);
+        EXPECT_EQ(raised, c.raises);
+        EXPECT_EQ(form.seen, DPI_AWARENESS_PER_MONITOR_AWARE) << "inside the probe's calls";
+        EXPECT_EQ(after, c.awarenessBefore) << "given back after the tick";
+    }
+    form.failing = false;
+    EXPECT_TRUE(WaitFor([&] {
+        form.Timer1Timer(&form);
+        return form.Edit1.Text() == L"READY";
+    }));
 }
 
 TEST(MonitorProgram, ShowsReadyAndBusyOnItsOwnTimer)
@@ -327,6 +450,63 @@ TEST(MonitorProgram, ShowsReadyAndBusyOnItsOwnTimer)
     EXPECT_TRUE(WaitFor([&] { return ShowsInk(monitor.StatusLine(), RGB(0xFF, 0, 0)); }));
 
     EXPECT_EQ(monitor.Close(), 0u) << "closing the window ends the program";
+}
+
+TEST(MonitorProgram, ReadsAWindowThatAnswersLateAndShowsOneThatDoesNotAsBusy)
+{
+    StandInProcess standIn;
+    MonitorProcess monitor;
+    ASSERT_TRUE(WaitFor([&] { return monitor.Status() == L"READY"; }));
+    standIn.Send(L"delay=80");
+    // Every reading over two seconds: the command line is ready the whole time.
+    for (const ULONGLONG end = GetTickCount64() + 2000; GetTickCount64() < end;)
+    {
+        EXPECT_EQ(monitor.Status(), L"READY");
+        EXPECT_EQ(monitor.Corner(), L"Command");
+        PumpFor(100);
+    }
+    standIn.Send(L"hang=3000");
+    EXPECT_TRUE(WaitFor([&] {
+        return monitor.Status() == L"BUSY" && monitor.Corner() == kNoAnswerText;
+    })) << "status \""
+        << Narrow(monitor.Status()) << "\"";
+    EXPECT_TRUE(WaitFor([&] { return monitor.Status() == L"READY"; }, 10000))
+        << "ready again when the hang ends";
+}
+
+TEST(MonitorProgram, KeepsProbingWhileMinimisedAndStaysAboveOtherWindowsWhileShown)
+{
+    StandInProcess standIn;
+    MonitorProcess monitor;
+    const HWND form = monitor.Form();
+    ASSERT_TRUE(WaitFor([&] { return monitor.Status() == L"READY"; }));
+
+    // The CAD program's window moved over the monitor, raised and activated, as a user would.
+    RECT m{}, cad{};
+    GetWindowRect(form, &m);
+    GetWindowRect(standIn.Main(), &cad);
+    const POINT centre{(m.left + m.right) / 2, (m.top + m.bottom) / 2};
+    standIn.Send(L"left=" + std::to_wstring(centre.x - (cad.right - cad.left) / 2));
+    standIn.Send(L"top=" + std::to_wstring(centre.y - (cad.bottom - cad.top) / 2));
+    standIn.Send(L"front");
+    const POINT beside{m.left - 10, centre.y};
+    const auto topAt = [](POINT p) { return GetAncestor(WindowFromPoint(p), GA_ROOT); };
+    ASSERT_TRUE(WaitFor([&] { return topAt(beside) == standIn.Main(); }))
+        << "the CAD window lies around the monitor";
+    EXPECT_TRUE(WaitFor([&] { return topAt(centre) == form; })) << "the monitor stays on top";
+
+    // Minimised, it goes on probing.
+    standIn.Send(L"left=20");
+    standIn.Send(L"top=20");
+    PostMessageW(form, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(WaitFor([&] { return IsIconic(form) != FALSE; }));
+    for (const wchar_t *status : {L"READY", L"BUSY", L"READY"})
+    {
+        standIn.Send(status == std::wstring(L"BUSY") ? L"pattern=busy" : L"pattern=ready");
+        EXPECT_TRUE(WaitFor([&] { return monitor.Status() == status; }))
+            << "minimised: status \"" << Narrow(monitor.Status()) << "\"";
+    }
+    EXPECT_TRUE(IsIconic(form));
 }
 
 } // namespace

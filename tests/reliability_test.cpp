@@ -114,7 +114,7 @@ Usage Measure()
     pmc.cb = sizeof pmc;
     K32GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS *>(&pmc),
                             sizeof pmc);
-    // Windows gives the commit charge both as PrivateUsage and as PagefileUsage; Wine leaves
+    // Windows gives the commit charge both as PrivateUsage and as PagefileUsage; Wine 8.0 leaves
     // PrivateUsage 0 and gives the process's anonymous memory as PagefileUsage.
     u.privateBytes = pmc.PrivateUsage ? pmc.PrivateUsage : pmc.PagefileUsage;
     u.privateMethod =
