@@ -383,18 +383,21 @@ TEST(ScaledDisplay, ProbeRunsPerMonitorAwareAndGivesTheThreadItsAwarenessBack)
     PrepareForDirectTicks(form);
     StandInProcess standIn;
 
-    // Say what this system does with the coordinates of a process without DPI awareness.
+    // Say what this system does with the coordinates of a thread without DPI awareness, and how
+    // it runs a process that declares none (Windows: unaware; Wine 8.0: per-monitor aware).
     RECT unaware{}, aware{};
-    const DPI_AWARENESS_CONTEXT own = dpi.set(DPI_AWARENESS_CONTEXT_UNAWARE);
+    const DPI_AWARENESS own = dpi.Thread();
+    const DPI_AWARENESS_CONTEXT ownContext = dpi.set(DPI_AWARENESS_CONTEXT_UNAWARE);
     GetWindowRect(standIn.Input(), &unaware);
     dpi.set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
     GetWindowRect(standIn.Input(), &aware);
-    dpi.set(own);
+    dpi.set(ownContext);
     const UniqueDc screen(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
-    std::printf("display at %d dpi; the input window's rectangle seen without DPI awareness: "
-                "(%ld, %ld)-(%ld, %ld), per-monitor aware: (%ld, %ld)-(%ld, %ld): %s\n",
-                GetDeviceCaps(screen.get(), LOGPIXELSX), unaware.left, unaware.top, unaware.right,
-                unaware.bottom, aware.left, aware.top, aware.right, aware.bottom,
+    std::printf("display at %d dpi; this test runs with DPI awareness %d; the input window's "
+                "rectangle without DPI awareness: (%ld, %ld)-(%ld, %ld), per-monitor aware: "
+                "(%ld, %ld)-(%ld, %ld): %s\n",
+                GetDeviceCaps(screen.get(), LOGPIXELSX), own, unaware.left, unaware.top,
+                unaware.right, unaware.bottom, aware.left, aware.top, aware.right, aware.bottom,
                 EqualRect(&unaware, &aware) ? "not scaled here" : "scaled here");
 
     const DpiCase cases[] = {
