@@ -3,9 +3,9 @@
 # under Wine on a virtual X display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/virtual-screen.sh
 
 scripts/setup.sh
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw
-# A 24-bit virtual screen, so that copied pixels are exact.
-WINE_UNMANAGED=1 xvfb-run -a -s "-screen 0 1280x1024x24" scripts/in-wine.sh ctest --preset mingw "$@"
+on_virtual_screen ctest --preset mingw "$@"
