@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, cross-builds with the mingw preset and runs every test with ctest
-# under Wine on a virtual X display.
+# under Wine on a virtual X display. Arguments go to ctest: -L quick leaves out the long
+# reliability cases.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/virtual-screen.sh
