@@ -6,6 +6,7 @@
 # each state is saved in build/demo/, and what the monitor shows is printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/virtual-screen.sh
 
 scripts/setup.sh
 if [ -z "${DISPLAY:-}" ] && ! command -v import >/dev/null; then
@@ -17,5 +18,4 @@ cmake --build --preset mingw --target Pimbrel StandIn DemoCtl >/dev/null
 if [ -n "${DISPLAY:-}" ]; then
     exec scripts/in-wine.sh scripts/demo-run.sh interactive
 fi
-export WINE_UNMANAGED=1
-exec xvfb-run -a -s "-screen 0 1280x1024x24" scripts/in-wine.sh scripts/demo-run.sh headless
+on_virtual_screen scripts/demo-run.sh headless

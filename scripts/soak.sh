@@ -5,9 +5,10 @@
 # after. Usage: scripts/soak.sh [TICKS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/virtual-screen.sh
 
 scripts/setup.sh
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw --target reliability_test
-PIMBREL_SOAK_TICKS="${1:-100000}" WINE_UNMANAGED=1 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    scripts/in-wine.sh wine64 build/mingw/bin/reliability_test.exe --gtest_filter='Soak.*'
+PIMBREL_SOAK_TICKS="${1:-100000}" on_virtual_screen \
+    wine64 build/mingw/bin/reliability_test.exe --gtest_filter='Soak.*'

@@ -307,7 +307,7 @@ TEST_F(Host, HungWindowGivesNoAnswerWithinTheBoundAndAtOnceWhenKnownHung)
     StandInProcess standIn;
     const HWND input = standIn.Input();
     ASSERT_EQ(GetWindowString(input), L"Command");
-    standIn.Send(L"hang=6500");
+    standIn.Hang(6500);
     std::optional<std::wstring> text;
     const double ms = MsToRead(input, text);
     EXPECT_FALSE(text.has_value()) << "got " << Narrow(text.value_or(L""));

@@ -310,7 +310,7 @@ TEST_F(Monitor, InputWindowThatAnswersLateIsReadOneThatDoesNotAnswerIsBusy)
         EXPECT_EQ(form_->Edit2.Text(), L"Command") << "tick " << i;
     }
 
-    standIn.Send(L"hang=3000");
+    standIn.Hang(3000);
     Tick();
     EXPECT_EQ(form_->Edit1.Text(), L"BUSY") << "uniform pixels, but no answer";
     EXPECT_EQ(form_->Edit1.FontColor(), clRed);
@@ -468,7 +468,7 @@ TEST(MonitorProgram, ReadsAWindowThatAnswersLateAndShowsOneThatDoesNotAsBusy)
         EXPECT_EQ(monitor.Corner(), L"Command");
         PumpFor(100);
     }
-    standIn.Send(L"hang=3000");
+    standIn.Hang(3000);
     EXPECT_TRUE(WaitFor([&] {
         return monitor.Status() == L"BUSY" && monitor.Corner() == kNoAnswerText;
     })) << "status \""

@@ -231,7 +231,7 @@ TEST(HungCadProgram, MonitorKeepsAnsweringAndRecoversByItself)
             Sleep(50);
         }
     });
-    standIn.Send(L"hang=10000");
+    standIn.Hang(10000);
     const auto hangStart = Clock::now();
     const bool recovered = WaitFor(
         [&] {
@@ -610,7 +610,7 @@ class Soak : public Monitor
         // Hung for a second: every tick waits for an answer, as long as the bound allows.
         ASSERT_NO_FATAL_FAILURE(
             Phase({L"enabled=1", L"pattern=ready"}, L"READY", L"Command", true));
-        standIn_.Send(L"hang=1000");
+        standIn_.Hang(1000);
         ASSERT_TRUE(TickUntilShown(L"BUSY", kNoAnswerText, true)) << "hung";
         ASSERT_TRUE(TickUntilShown(L"READY", L"Command", true)) << "after the hang";
         standIn_.Quit();

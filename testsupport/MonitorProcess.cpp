@@ -7,14 +7,29 @@
 
 namespace
 {
+
 constexpr DWORD kEndTimeoutMs = 10000;
+
+// The monitor window of that process: another monitor may be running beside it.
+HWND FormOf(DWORD processId)
+{
+    for (HWND form = nullptr; (form = FindWindowExW(nullptr, form, L"TForm2", L"Form2"));)
+    {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(form, &owner);
+        if (owner == processId)
+            return form;
+    }
+    return nullptr;
 }
+
+} // namespace
 
 MonitorProcess::MonitorProcess(const std::wstring &exePath) : started_(StartProcess(exePath))
 {
     // The edits in creation order: the status line, then the corner-text line.
     const bool shown = WaitFor([&] {
-        form_ = FindWindowW(L"TForm2", L"Form2");
+        form_ = FormOf(started_.processId);
         status_ = FindWindowExW(form_, nullptr, L"Edit", nullptr);
         corner_ = FindWindowExW(form_, status_, L"Edit", nullptr);
         preview_ = FindWindowExW(form_, nullptr, L"TImage", nullptr);

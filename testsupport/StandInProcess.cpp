@@ -93,6 +93,17 @@ void StandInProcess::Send(std::wstring_view command) const
                                  std::string(command.begin(), command.end()));
 }
 
+void StandInProcess::Hang(DWORD ms) const
+{
+    Send(L"hang=" + std::to_wstring(ms));
+    const bool hung = WaitFor([&] {
+        DWORD_PTR result = 0;
+        return !SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_NORMAL, 20, &result);
+    });
+    if (!hung)
+        throw std::runtime_error("the stand-in did not stop answering");
+}
+
 void StandInProcess::Quit()
 {
     PostMessageW(main_, WM_CLOSE, 0, 0);

@@ -23,6 +23,9 @@ class StandInProcess
 
     // Applies one command; returns once the stand-in has applied it and repainted.
     void Send(std::wstring_view command) const;
+    // Makes the stand-in stop answering messages for ms milliseconds; returns once it has
+    // stopped, as a message sent before it takes the posted hang would still be answered.
+    void Hang(DWORD ms) const;
     // Asks the stand-in to close and waits until the process has ended.
     void Quit();
     // Starts a new stand-in process with the same commands, after Quit.
