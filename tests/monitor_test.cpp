@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -383,23 +384,6 @@ TEST(ScaledDisplay, ProbeRunsPerMonitorAwareAndGivesTheThreadItsAwarenessBack)
     PrepareForDirectTicks(form);
     StandInProcess standIn;
 
-    // Say what this system does with the coordinates of a thread without DPI awareness, and how
-    // it runs a process that declares none (Windows: unaware; Wine 8.0: per-monitor aware).
-    RECT unaware{}, aware{};
-    const DPI_AWARENESS own = dpi.Thread();
-    const DPI_AWARENESS_CONTEXT ownContext = dpi.set(DPI_AWARENESS_CONTEXT_UNAWARE);
-    GetWindowRect(standIn.Input(), &unaware);
-    dpi.set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
-    GetWindowRect(standIn.Input(), &aware);
-    dpi.set(ownContext);
-    const UniqueDc screen(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
-    std::printf("display at %d dpi; this test runs with DPI awareness %d; the input window's "
-                "rectangle without DPI awareness: (%ld, %ld)-(%ld, %ld), per-monitor aware: "
-                "(%ld, %ld)-(%ld, %ld): %s\n",
-                GetDeviceCaps(screen.get(), LOGPIXELSX), own, unaware.left, unaware.top,
-                unaware.right, unaware.bottom, aware.left, aware.top, aware.right, aware.bottom,
-                EqualRect(&unaware, &aware) ? "not scaled here" : "scaled here");
-
     const DpiCase cases[] = {
         {"unaware thread, tick runs", DPI_AWARENESS_CONTEXT_UNAWARE, DPI_AWARENESS_UNAWARE, false},
         {"unaware thread, tick raises", DPI_AWARENESS_CONTEXT_UNAWARE, DPI_AWARENESS_UNAWARE, true},
@@ -435,6 +419,95 @@ TEST(ScaledDisplay, ProbeRunsPerMonitorAwareAndGivesTheThreadItsAwarenessBack)
         form.Timer1Timer(&form);
         return form.Edit1.Text() == L"READY";
     }));
+}
+
+// The strip the monitor should copy: read by the test itself in physical pixels from the input
+// window's bottom-left, whatever the test thread's own awareness.
+std::unique_ptr<TBitmap> StripOnScreen(const DpiCalls &dpi, HWND input)
+{
+    const DPI_AWARENESS_CONTEXT previous = dpi.set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
+    RECT r{};
+    GetWindowRect(input, &r);
+    auto strip = std::make_unique<TBitmap>();
+    strip->SetPixelFormat(pf24bit);
+    CaptureToBmp(r.left + kStripLeft, r.bottom - kStripRise, kStripWidth, kStripHeight, *strip);
+    dpi.set(previous);
+    return strip;
+}
+
+::testing::AssertionResult SamePixels(const TDib &picture, const TBitmap &strip)
+{
+    for (int y = 0; y < kStripHeight; ++y)
+        for (int x = 0; x < kStripWidth; ++x)
+        {
+            const BYTE *p = picture.bits + static_cast<size_t>(y) * picture.Stride() + 3 * x;
+            const BYTE *q = strip.ScanLine(y) + 3 * x;
+            if (RGB(p[2], p[1], p[0]) != RGB(q[2], q[1], q[0]))
+            {
+                char text[128];
+                std::snprintf(text, sizeof text, "pixel (%d, %d): expected %06X, copied %06X", x, y,
+                              RGB(q[2], q[1], q[0]), RGB(p[2], p[1], p[0]));
+                return ::testing::AssertionFailure() << text;
+            }
+        }
+    return ::testing::AssertionSuccess();
+}
+
+// Run once more by ctest with the display at 150 % (scripts/at-150-percent.sh), where a thread
+// without DPI awareness gets scaled coordinates and a copy still reads physical pixels.
+TEST(ScaledDisplay, StripIsCopiedFromTheInputWindowWhateverTheThreadsAwareness)
+{
+    const DpiCalls dpi;
+    if (!dpi.get || !dpi.set || !dpi.awarenessOf)
+        GTEST_SKIP() << "no SetThreadDpiAwarenessContext here (before Windows 10 1607): the "
+                        "probe runs as it would without it";
+    const UniqueDc screen(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
+    const int logPixels = GetDeviceCaps(screen.get(), LOGPIXELSX);
+    if (const char *want = std::getenv("PIMBREL_EXPECT_DPI"))
+        ASSERT_EQ(logPixels, std::atoi(want)) << "the display is not at the scale asked for";
+    TForm2 form;
+    PrepareForDirectTicks(form);
+    StandInProcess standIn({L"pattern=gradient"}); // every row and column of the strip differ
+
+    // Say what this system does with the coordinates of a thread without DPI awareness, and how
+    // it runs a process that declares none (Windows: unaware; Wine 8.0: per-monitor aware).
+    RECT unaware{}, aware{};
+    const DPI_AWARENESS own = dpi.Thread();
+    const DPI_AWARENESS_CONTEXT ownContext = dpi.set(DPI_AWARENESS_CONTEXT_UNAWARE);
+    GetWindowRect(standIn.Input(), &unaware);
+    dpi.set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
+    GetWindowRect(standIn.Input(), &aware);
+    dpi.set(ownContext);
+    std::printf("display at %d dpi; this test runs with DPI awareness %d; the input window's "
+                "rectangle without DPI awareness: (%ld, %ld)-(%ld, %ld), per-monitor aware: "
+                "(%ld, %ld)-(%ld, %ld): %s\n",
+                logPixels, own, unaware.left, unaware.top, unaware.right, unaware.bottom,
+                aware.left, aware.top, aware.right, aware.bottom,
+                EqualRect(&unaware, &aware) ? "not scaled here" : "scaled here");
+
+    const struct
+    {
+        const char *name;
+        DPI_AWARENESS_CONTEXT context;
+    } threads[] = {
+        {"thread without DPI awareness, as Windows runs the monitor",
+         DPI_AWARENESS_CONTEXT_UNAWARE},
+        {"system-aware thread", DPI_AWARENESS_CONTEXT_SYSTEM_AWARE},
+        {"per-monitor aware thread", DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE},
+    };
+    for (const auto &t : threads)
+    {
+        SCOPED_TRACE(t.name);
+        form.Image1.ClearPicture();
+        const DPI_AWARENESS_CONTEXT previous = dpi.set(t.context);
+        const bool copied = WaitFor([&] {
+            form.Timer1Timer(&form);
+            return form.Image1.Picture() != nullptr;
+        });
+        dpi.set(previous);
+        ASSERT_TRUE(copied) << "status \"" << Narrow(form.Edit1.Text()) << "\"";
+        EXPECT_TRUE(SamePixels(*form.Image1.Picture(), *StripOnScreen(dpi, standIn.Input())));
+    }
 }
 
 TEST(MonitorProgram, ShowsReadyAndBusyOnItsOwnTimer)
