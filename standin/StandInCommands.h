@@ -4,7 +4,7 @@
 //   class=NAME      main window class (start only)       title=TEXT   main window title
 //   decoys=N        N windows before the command window  children=0|1 command window's children
 //   text=TEXT       input window text                     pattern=P    input window pixels:
-//                   ready, grey, busy, blue, toprow, right, lastbyte
+//                   ready, grey, busy, blue, toprow, right, lastbyte, gradient
 //   enabled=0|1     input window enabled                  cover=none|corner|second
 //   width=N         input window width                    height=N     input window height
 //   left=N          main window's screen x (may be off)   top=N        main window's screen y
@@ -20,3 +20,11 @@ constexpr ULONG_PTR kStandInCommand = 0x5A454C4B;
 constexpr int kStripLeft = 15;
 constexpr int kStripWidth = 100;
 constexpr int kStripHeight = 20;
+
+// The strip's pixel (x, y), counted from its top-left corner, under pattern=gradient: red follows
+// the column, green the row and blue both, so that no two rows and no two columns are alike and
+// a picture shown shifted or flipped by even one pixel cannot match.
+constexpr COLORREF GradientPixel(int x, int y)
+{
+    return RGB(20 + 2 * x, 30 + 10 * y, 0x40 + x + 3 * y);
+}

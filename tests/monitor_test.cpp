@@ -44,6 +44,62 @@ COLORREF PixelOf(const TBitmap &bmp, int x, int y)
     return RGB(p[2], p[1], p[0]);
 }
 
+// The colour of pixel (x, y) of a 24-bit top-down DIB.
+COLORREF PixelOf(const TDib &dib, int x, int y)
+{
+    const BYTE *p = dib.bits + static_cast<size_t>(y) * dib.Stride() + 3 * x;
+    return RGB(p[2], p[1], p[0]);
+}
+
+std::string Hex(COLORREF c)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
+    return text;
+}
+
+// Whether a picture holds the stand-in's strip under pattern=gradient, pixel for pixel.
+bool HoldsGradient(const TDib &picture)
+{
+    if (picture.width != kStripWidth || picture.height != kStripHeight ||
+        picture.bitsPerPixel != 24)
+        return false;
+    for (int y = 0; y < kStripHeight; ++y)
+        for (int x = 0; x < kStripWidth; ++x)
+            if (PixelOf(picture, x, y) != GradientPixel(x, y))
+                return false;
+    return true;
+}
+
+// Whether the control shows the picture on the screen unscaled from its top-left corner, clipped
+// to the control, and the background colour where the picture does not reach. Mismatches are
+// given as x, y (in the control), expected and actual colour as hex RRGGBB.
+::testing::AssertionResult ShowsPicture(HWND control, const TDib &picture, COLORREF background)
+{
+    RECT r{};
+    GetWindowRect(control, &r);
+    TBitmap shot;
+    shot.SetPixelFormat(pf24bit);
+    if (!CaptureToBmp(r.left, r.top, r.right - r.left, r.bottom - r.top, shot))
+        return ::testing::AssertionFailure() << "the control's rectangle could not be copied";
+    int mismatches = 0;
+    std::string first;
+    for (int y = 0; y < shot.Height(); ++y)
+        for (int x = 0; x < shot.Width(); ++x)
+        {
+            const bool inPicture = x < picture.width && y < picture.height;
+            const COLORREF expected = inPicture ? PixelOf(picture, x, y) : background;
+            const COLORREF actual = PixelOf(shot, x, y);
+            if (actual != expected && ++mismatches <= 5)
+                first += "\n  (" + std::to_string(x) + ", " + std::to_string(y) + "): expected " +
+                         Hex(expected) + ", actual " + Hex(actual);
+        }
+    if (mismatches == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << mismatches << " of " << shot.Width() * shot.Height()
+                                         << " pixels differ; the first:" << first;
+}
+
 bool ShowsInk(HWND control, COLORREF ink)
 {
     RECT r{};
@@ -204,33 +260,32 @@ TEST_F(Monitor, EachSituationGivesItsOutcome)
     }
 }
 
-TEST_F(Monitor, PreviewShowsTheStripUnscaledAndClipped)
+TEST_F(Monitor, PreviewShowsTheStripUnscaledFromItsTopLeftCornerAndClipped)
 {
-    StandInProcess standIn({L"pattern=blue"});
-    ASSERT_TRUE(TickUntil(L"BUSY"));
-    const auto &picture = form_->Image1.Picture();
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->width, kStripWidth);
-    EXPECT_EQ(picture->height, kStripHeight);
-    EXPECT_EQ(picture->bitsPerPixel, 24);
+    StandInProcess standIn({L"pattern=gradient"});
+    std::shared_ptr<const TDib> picture;
+    ASSERT_TRUE(WaitFor([&] {
+        Tick();
+        picture = form_->Image1.Picture();
+        return picture && HoldsGradient(*picture);
+    })) << "the preview holds the strip as the stand-in paints it";
+    EXPECT_EQ(form_->Edit1.Text(), L"BUSY");
 
+    // The control is shorter than the picture: rows 18 and 19 fall outside it.
+    const HWND image = form_->Image1.Handle();
+    RECT client{};
+    GetClientRect(image, &client);
+    ASSERT_EQ(client.right, 150);
+    ASSERT_EQ(client.bottom, 18);
     UpdateWindow(form_->Handle());
-    RECT r{};
-    GetWindowRect(form_->Image1.Handle(), &r);
-    const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    const auto shown = [&] {
-        const auto shot = Screen(r);
-        for (int y = 0; y < shot->Height(); ++y)
-            for (int x = 0; x < shot->Width(); ++x)
-                if (PixelOf(*shot, x, y) != (x < kStripWidth ? RGB(0, 0, 0xFF) : face))
-                {
-                    std::printf("preview pixel (%d, %d) is %06lX\n", x, y,
-                                static_cast<unsigned long>(PixelOf(*shot, x, y)));
-                    return false;
-                }
-        return true;
-    };
-    EXPECT_TRUE(WaitFor(shown, 2000)) << "18 rows of the strip, then the form's colour";
+    ::testing::AssertionResult shown = ::testing::AssertionFailure();
+    WaitFor(
+        [&] {
+            shown = ShowsPicture(image, *picture, GetSysColor(COLOR_BTNFACE));
+            return static_cast<bool>(shown);
+        },
+        2000);
+    EXPECT_TRUE(shown) << "rows 0 to 17 and columns 0 to 99 of the picture, then the form's colour";
 }
 
 TEST_F(Monitor, PreviewShowsTheStripOfEachStatusAndEarlierPicturesKeepTheirPixels)

@@ -50,9 +50,10 @@ void TImage::Paint(HDC dc) const
         shownWidth = std::min<int>(picture_->width, client.right);
         shownHeight = std::min<int>(picture_->height, client.bottom);
         const BITMAPINFO info = picture_->Info();
-        // Rows count from the DIB's top, as it is top-down.
-        SetDIBitsToDevice(dc, 0, 0, shownWidth, shownHeight, 0, 0, 0, picture_->height,
-                          picture_->bits, &info, DIB_RGB_COLORS);
+        // SetDIBitsToDevice counts the source y from the DIB's bottom row even for a top-down
+        // DIB, so the top shownHeight rows start that many rows above the bottom.
+        SetDIBitsToDevice(dc, 0, 0, shownWidth, shownHeight, 0, picture_->height - shownHeight, 0,
+                          picture_->height, picture_->bits, &info, DIB_RGB_COLORS);
     }
     // Only what the picture leaves uncovered is filled, so the picture does not flicker.
     const HBRUSH background = parent_.BackgroundBrush();
