@@ -8,6 +8,7 @@
 #include "app/PimbrelUnit.h"
 #include "host/ZelkCtrl2015.h"
 #include "standin/StandInCommands.h"
+#include "tests/MessageCounter.h"
 #include "tests/StandInProcess.h"
 #include "tests/Wait.h"
 #include "win32/UniqueHandle.h"
@@ -432,41 +433,6 @@ Comparison Compare(TForm2 &form, Floor &floor, int passes, bool stepped)
 }
 
 // ---- Counting writes and repaints --------------------------------------------------------------
-
-// Counts WM_SETTEXT and WM_PAINT reaching one control, by replacing its window procedure.
-class MessageCounter
-{
-  public:
-    explicit MessageCounter(HWND hwnd)
-        : hwnd_(hwnd), original_(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_WNDPROC)))
-    {
-        SetPropW(hwnd_, kProp, this);
-        SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Counting));
-    }
-    ~MessageCounter()
-    {
-        SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
-        RemovePropW(hwnd_, kProp);
-    }
-    MessageCounter(const MessageCounter &) = delete;
-    MessageCounter &operator=(const MessageCounter &) = delete;
-
-    int writes = 0;
-    int paints = 0;
-
-  private:
-    static constexpr wchar_t kProp[] = L"PimbrelBenchCounter";
-    static LRESULT CALLBACK Counting(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        auto *self = static_cast<MessageCounter *>(GetPropW(hwnd, kProp));
-        self->writes += message == WM_SETTEXT;
-        self->paints += message == WM_PAINT;
-        return CallWindowProcW(self->original_, hwnd, message, wParam, lParam);
-    }
-
-    HWND hwnd_;
-    WNDPROC original_;
-};
 
 struct Counts
 {

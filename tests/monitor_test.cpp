@@ -4,6 +4,7 @@
 #include "app/PimbrelUnit.h"
 #include "host/ZelkCtrl2015.h"
 #include "standin/StandInCommands.h"
+#include "tests/MessageCounter.h"
 #include "tests/StandInProcess.h"
 #include "tests/Wait.h"
 
@@ -342,6 +343,42 @@ TEST_F(Monitor, IdenticalTicksLeaveTheSelectionAlone)
         EXPECT_EQ(start, 1u);
         EXPECT_EQ(end, 3u);
     }
+}
+
+TEST_F(Monitor, PreviewRepaintsOnlyWhenItsPixelsChange)
+{
+    StandInProcess standIn;
+    ASSERT_TRUE(TickUntil(L"READY"));
+    UpdateWindow(form_->Handle());
+    const MessageCounter preview(form_->Image1.Handle());
+    // Runs the step, then lets every paint it caused happen; returns the preview's repaints.
+    const auto paintsAfter = [&](auto step) {
+        const int before = preview.paints;
+        step();
+        UpdateWindow(form_->Handle());
+        PumpMessages();
+        return preview.paints - before;
+    };
+    const auto identicalTicks = [&] {
+        for (int i = 0; i < 10; ++i)
+        {
+            Tick();
+            UpdateWindow(form_->Handle());
+            PumpMessages();
+        }
+    };
+    EXPECT_EQ(paintsAfter(identicalTicks), 0) << "ready strip";
+    EXPECT_GE(paintsAfter([&] {
+                  standIn.Send(L"pattern=busy");
+                  ASSERT_TRUE(TickUntil(L"BUSY"));
+              }),
+              1)
+        << "a changed strip";
+    EXPECT_EQ(paintsAfter(identicalTicks), 0) << "busy strip";
+    const auto picture = form_->Image1.Picture();
+    EXPECT_EQ(paintsAfter([&] { form_->Image1.ClearPicture(); }), 1) << "cleared";
+    EXPECT_EQ(paintsAfter([&] { Tick(); }), 1) << "the same strip again after a cleared preview";
+    EXPECT_NE(form_->Image1.Picture(), picture) << "the newest picture is kept, even when alike";
 }
 
 TEST_F(Monitor, FollowsTheCadProgramClosingAndStartingAgain)

@@ -2,12 +2,21 @@
 #include "widgets/Image.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace
 {
+
 constexpr wchar_t kClassName[] = L"TImage";
+
+bool SamePixels(const TDib &a, const TDib &b)
+{
+    return a.width == b.width && a.height == b.height && a.bitsPerPixel == b.bitsPerPixel &&
+           std::memcmp(a.bits, b.bits, static_cast<size_t>(a.Stride()) * a.height) == 0;
 }
+
+} // namespace
 
 TImage::TImage(TForm &parent, TBounds bounds) : parent_(parent)
 {
@@ -27,8 +36,11 @@ TImage::TImage(TForm &parent, TBounds bounds) : parent_(parent)
 
 void TImage::AssignPicture(const TBitmap &bitmap)
 {
-    picture_ = bitmap.Share();
-    InvalidateRect(hwnd_.get(), nullptr, FALSE);
+    std::shared_ptr<const TDib> picture = bitmap.Share();
+    const bool unchanged = picture_ && SamePixels(*picture_, *picture);
+    picture_ = std::move(picture);
+    if (!unchanged)
+        InvalidateRect(hwnd_.get(), nullptr, FALSE);
 }
 
 void TImage::ClearPicture()

@@ -1,6 +1,7 @@
 // An image control: shows its picture unscaled from its top-left corner, clipped to the control.
 // The picture shares the pixels of the bitmap it was assigned from, so assigning copies nothing
-// and the bitmap can be freed at once.
+// and the bitmap can be freed at once. Assigning a picture whose pixels equal those shown keeps
+// the newer picture but repaints nothing.
 #pragma once
 
 #include "widgets/Form.h"
