@@ -11,6 +11,7 @@
 #include "tests/MessageCounter.h"
 #include "tests/StandInProcess.h"
 #include "tests/Wait.h"
+#include "win32/LastError.h"
 #include "win32/UniqueHandle.h"
 
 #include <windows.h>
@@ -474,7 +475,9 @@ double Seconds(FILETIME f)
 // direct call, but for another process Wine 8.0 reports the caller's times instead.
 double ThreadTimesCpu(DWORD processId)
 {
-    const UniqueKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    const UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (!snapshot)
+        ThrowLastError("Cannot list the threads");
     THREADENTRY32 entry{};
     entry.dwSize = sizeof entry;
     double total = 0;

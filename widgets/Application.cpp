@@ -1,5 +1,6 @@
 // The application object and its default error handling.
 #include "widgets/Application.h"
+#include "win32/ScopeExit.h"
 
 TApplication Application;
 
@@ -47,6 +48,7 @@ void TApplication::HandleException(const std::exception &error)
     if (showingError_)
         return;
     showingError_ = true;
+    const ScopeExit done([this] { showingError_ = false; });
     const char *what = error.what();
     std::wstring message(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, what, -1, nullptr, 0)),
                          L'\0');
@@ -54,5 +56,4 @@ void TApplication::HandleException(const std::exception &error)
     const TForm *main = MainForm();
     MessageBoxW(main ? main->Handle() : nullptr, message.c_str(), title_.c_str(),
                 MB_OK | MB_ICONERROR);
-    showingError_ = false;
 }

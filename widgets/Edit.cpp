@@ -1,7 +1,7 @@
 // The edit box, over the system's EDIT control.
 #include "widgets/Edit.h"
 
-#include <stdexcept>
+#include "win32/LastError.h"
 
 TEdit::TEdit(TForm &parent, TBounds bounds, const wchar_t *text) : fontColor_(parent.FontColor())
 {
@@ -10,7 +10,7 @@ TEdit::TEdit(TForm &parent, TBounds bounds, const wchar_t *text) : fontColor_(pa
                                 bounds.top, bounds.width, bounds.height, parent.Handle(), nullptr,
                                 GetModuleHandleW(nullptr), nullptr));
     if (!hwnd_)
-        throw std::runtime_error("Cannot create an edit box");
+        ThrowLastError("Cannot create an edit box");
     // The EDIT class leaves GWLP_USERDATA to its user.
     SetWindowLongPtrW(hwnd_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SendMessageW(hwnd_.get(), WM_SETFONT, reinterpret_cast<WPARAM>(parent.Font()), FALSE);

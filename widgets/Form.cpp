@@ -4,7 +4,7 @@
 #include "widgets/Application.h"
 #include "widgets/Edit.h"
 
-#include <stdexcept>
+#include "win32/LastError.h"
 
 TForm::TForm(const TFormLayout &layout) : color_(layout.color), fontColor_(layout.fontColor)
 {
@@ -39,7 +39,7 @@ TForm::TForm(const TFormLayout &layout) : color_(layout.color), fontColor_(layou
     hwnd_.reset(CreateWindowExW(exStyle, layout.className, layout.caption, layout.style, x, y,
                                 width, height, nullptr, nullptr, instance, this));
     if (!hwnd_)
-        throw std::runtime_error("Cannot create the window");
+        ThrowLastError("Cannot create the window");
 }
 
 TForm::~TForm() = default;

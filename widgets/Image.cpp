@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
+#include "win32/LastError.h"
 
 namespace
 {
@@ -31,7 +31,7 @@ TImage::TImage(TForm &parent, TBounds bounds) : parent_(parent)
                                 bounds.width, bounds.height, parent.Handle(), nullptr, instance,
                                 this));
     if (!hwnd_)
-        throw std::runtime_error("Cannot create an image control");
+        ThrowLastError("Cannot create an image control");
 }
 
 void TImage::AssignPicture(const TBitmap &bitmap)

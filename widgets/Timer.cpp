@@ -2,7 +2,8 @@
 #include "widgets/Timer.h"
 #include "widgets/Application.h"
 
-#include <stdexcept>
+#include "win32/LastError.h"
+#include "win32/ScopeExit.h"
 
 namespace
 {
@@ -21,7 +22,7 @@ TTimer::TTimer(UINT interval, bool enabled) : interval_(interval), enabled_(enab
     hwnd_.reset(CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance,
                                 nullptr));
     if (!hwnd_)
-        throw std::runtime_error("Cannot create a timer window");
+        ThrowLastError("Cannot create a timer window");
     SetWindowLongPtrW(hwnd_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     Restart();
 }
@@ -61,16 +62,8 @@ void TTimer::Tick()
     if (ticking_ || !OnTimer)
         return;
     ticking_ = true;
-    try
-    {
-        OnTimer(this);
-    }
-    catch (...)
-    {
-        ticking_ = false;
-        throw;
-    }
-    ticking_ = false;
+    const ScopeExit done([this] { ticking_ = false; });
+    OnTimer(this);
 }
 
 LRESULT CALLBACK TTimer::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
