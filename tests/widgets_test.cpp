@@ -1,7 +1,10 @@
-// The widget layer's own machinery against the real window system: the handle owner and what
-// each kind calls "no handle", the scope guard, and the system's error code in the errors of
-// failed window-system calls.
+// The widget layer's own machinery against the real window system: no exception thrown by a
+// handler crosses a window procedure, the handle owner and what each kind calls "no handle", the
+// scope guard, and the system's error code in the errors of failed window-system calls.
+#include "widgets/Application.h"
+#include "widgets/Edit.h"
 #include "widgets/Form.h"
+#include "widgets/Timer.h"
 #include "win32/LastError.h"
 #include "win32/ScopeExit.h"
 #include "win32/UniqueHandle.h"
@@ -12,12 +15,161 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 namespace
 {
+
+const TFormLayout kLayout = {
+    .className = L"WidgetsTestForm",
+    .caption = L"Widgets test",
+    .clientWidth = 100,
+    .clientHeight = 50,
+    .screenCenter = false,
+    .left = 10,
+    .top = 10,
+    .style = WS_OVERLAPPED | WS_CAPTION,
+    .stayOnTop = false,
+    .color = clBtnFace,
+    .fontName = L"Tahoma",
+    .fontHeight = -11,
+    .fontColor = clWindowText,
+};
+
+// A form that runs onApp for WM_APP.
+class AppMessageForm : public TForm
+{
+  public:
+    AppMessageForm() : TForm(kLayout)
+    {
+    }
+    std::function<void()> onApp;
+
+  protected:
+    LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_APP)
+        {
+            onApp();
+            return 0;
+        }
+        return TForm::HandleMessage(hwnd, message, wParam, lParam);
+    }
+};
+
+// The first message box (a dialog of class "#32770") shown by a thread.
+HWND FindMessageBox(DWORD threadId)
+{
+    HWND box = nullptr;
+    EnumThreadWindows(
+        threadId,
+        [](HWND h, LPARAM found) {
+            wchar_t className[16]{};
+            GetClassNameW(h, className, 16);
+            if (!IsWindowVisible(h) || std::wstring_view(className) != L"#32770")
+                return TRUE;
+            *reinterpret_cast<HWND *>(found) = h;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&box));
+    return box;
+}
+
+struct Outcome
+{
+    std::wstring boxText; // empty: no box
+    bool escaped;         // an exception came out of the window system to the sender
+};
+
+// Runs send on this thread while another thread waits for the message box it should cause,
+// reads its text and closes it: the box is modal on this thread.
+Outcome SendAndReadTheBox(const std::function<void()> &send)
+{
+    const DWORD gui = GetCurrentThreadId();
+    std::atomic<bool> sent = false;
+    Outcome outcome{L"", false};
+    std::thread watcher([&] {
+        for (const ULONGLONG end = GetTickCount64() + 5000; !sent && GetTickCount64() < end;
+             Sleep(10))
+            if (const HWND box = FindMessageBox(gui))
+            {
+                wchar_t text[128]{};
+                DWORD_PTR copied = 0;
+                SendMessageTimeoutW(GetDlgItem(box, 0xFFFF), WM_GETTEXT, 128,
+                                    reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000, &copied);
+                outcome.boxText = text;
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+                return;
+            }
+    });
+    try
+    {
+        send();
+    }
+    catch (...)
+    {
+        outcome.escaped = true;
+    }
+    sent = true;
+    watcher.join();
+    return outcome;
+}
+
+TEST(ExceptionBoundary, HandlerErrorsReachTheApplicationsBoxAndNotTheWindowSystem)
+{
+    AppMessageForm form;
+    TTimer timer(100, false); // ticks only when sent WM_TIMER here
+    const struct
+    {
+        const char *name;
+        std::function<void()> raise;
+        const wchar_t *boxText;
+    } errors[] = {
+        {"std::runtime_error", [] { throw std::runtime_error("Handler failed"); },
+         L"Handler failed"},
+        {"an int", [] { throw 42; }, L"Unknown error"},
+    };
+    for (const auto &e : errors)
+    {
+        SCOPED_TRACE(e.name);
+        timer.OnTimer = [&](TObject *) { e.raise(); };
+        Outcome o = SendAndReadTheBox([&] { SendMessageW(timer.Handle(), WM_TIMER, 1, 0); });
+        EXPECT_FALSE(o.escaped) << "from OnTimer";
+        EXPECT_EQ(o.boxText, e.boxText) << "from OnTimer";
+
+        form.onApp = e.raise;
+        o = SendAndReadTheBox([&] { SendMessageW(form.Handle(), WM_APP, 0, 0); });
+        EXPECT_FALSE(o.escaped) << "from a form message";
+        EXPECT_EQ(o.boxText, e.boxText) << "from a form message";
+    }
+    // The failed ticks have ended: the next one runs.
+    int ticks = 0;
+    timer.OnTimer = [&](TObject *) { ++ticks; };
+    SendMessageW(timer.Handle(), WM_TIMER, 1, 0);
+    EXPECT_EQ(ticks, 1);
+}
+
+// The form's colour messages find the edit by its window procedure, so no other EDIT is taken for
+// one of ours, whatever its GWLP_USERDATA holds.
+TEST(WindowObject, OnlyOurEditIsFoundAsAnEdit)
+{
+    AppMessageForm form;
+    const TEdit edit(form, {0, 0, 50, 20}, L"Ours");
+    const UniqueWindow other(CreateWindowExW(0, L"EDIT", L"Not ours", WS_CHILD, 0, 25, 50, 20,
+                                             form.Handle(), nullptr, GetModuleHandleW(nullptr),
+                                             nullptr));
+    ASSERT_TRUE(other);
+    SetWindowLongPtrW(other.get(), GWLP_USERDATA, 0x1234);
+    EXPECT_EQ(ObjectOf<TEdit>(edit.Handle()), &edit);
+    EXPECT_EQ(ObjectOf<TEdit>(other.get()), nullptr);
+    EXPECT_EQ(ObjectOf<TEdit>(form.Handle()), nullptr);
+}
 
 // Every handle the counting close function was given, in order. The handles are made-up values:
 // closing only records them.

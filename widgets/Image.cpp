@@ -1,9 +1,9 @@
 // The image control: a child window of its own class that paints its picture's DIB bits.
 #include "widgets/Image.h"
+#include "win32/LastError.h"
 
 #include <algorithm>
 #include <cstring>
-#include "win32/LastError.h"
 
 namespace
 {
@@ -22,7 +22,7 @@ TImage::TImage(TForm &parent, TBounds bounds) : parent_(parent)
 {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSW wc{};
-    wc.lpfnWndProc = WndProc;
+    wc.lpfnWndProc = WindowProc<TImage>;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = kClassName;
@@ -51,10 +51,10 @@ void TImage::ClearPicture()
     InvalidateRect(hwnd_.get(), nullptr, FALSE);
 }
 
-void TImage::Paint(HDC dc) const
+void TImage::Paint(HWND hwnd, HDC dc) const
 {
     RECT client{};
-    GetClientRect(hwnd_.get(), &client);
+    GetClientRect(hwnd, &client);
     int shownWidth = 0;
     int shownHeight = 0;
     if (picture_)
@@ -75,28 +75,19 @@ void TImage::Paint(HDC dc) const
     FillRect(dc, &below, background);
 }
 
-LRESULT CALLBACK TImage::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT TImage::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_NCCREATE)
-    {
-        const auto *create = reinterpret_cast<const CREATESTRUCTW *>(lParam);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    const auto *image = reinterpret_cast<const TImage *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     switch (message)
     {
     case WM_ERASEBKGND:
         return 1; // painted whole in WM_PAINT
-    case WM_PAINT:
-        if (image && image->hwnd_)
-        {
-            PAINTSTRUCT ps;
-            const HDC dc = BeginPaint(hwnd, &ps);
-            image->Paint(dc);
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
-        break;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        const HDC dc = BeginPaint(hwnd, &ps);
+        Paint(hwnd, dc);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }

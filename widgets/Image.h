@@ -25,8 +25,9 @@ class TImage : public TObject
     }
 
   private:
-    static LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    void Paint(HDC dc) const;
+    friend LRESULT CALLBACK WindowProc<TImage>(HWND, UINT, WPARAM, LPARAM);
+    LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    void Paint(HWND hwnd, HDC dc) const;
 
     TForm &parent_;
     std::shared_ptr<const TDib> picture_;

@@ -1,7 +1,5 @@
 // The timer component over SetTimer on a message-only window.
 #include "widgets/Timer.h"
-#include "widgets/Application.h"
-
 #include "win32/LastError.h"
 #include "win32/ScopeExit.h"
 
@@ -15,15 +13,14 @@ TTimer::TTimer(UINT interval, bool enabled) : interval_(interval), enabled_(enab
 {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSW wc{};
-    wc.lpfnWndProc = WndProc;
+    wc.lpfnWndProc = WindowProc<TTimer>;
     wc.hInstance = instance;
     wc.lpszClassName = kClassName;
     RegisterClassW(&wc); // already registered for a second timer
-    hwnd_.reset(CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance,
-                                nullptr));
+    hwnd_.reset(
+        CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this));
     if (!hwnd_)
         ThrowLastError("Cannot create a timer window");
-    SetWindowLongPtrW(hwnd_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     Restart();
 }
 
@@ -66,19 +63,11 @@ void TTimer::Tick()
     OnTimer(this);
 }
 
-LRESULT CALLBACK TTimer::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT TTimer::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto *timer = reinterpret_cast<TTimer *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (message != WM_TIMER || !timer)
+    if (message != WM_TIMER)
         return DefWindowProcW(hwnd, message, wParam, lParam);
-    try
-    {
-        timer->Tick();
-    }
-    catch (const std::exception &e)
-    {
-        // The tick has ended; the error is reported and the next tick runs normally.
-        Application.HandleException(e);
-    }
+    // An error ends the tick; WindowProc reports it, and the next tick runs normally.
+    Tick();
     return 0;
 }
