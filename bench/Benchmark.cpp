@@ -8,12 +8,14 @@
 #include "app/PimbrelUnit.h"
 #include "app/Strip.h"
 #include "host/ZelkCtrl2015.h"
+#include "testsupport/MessageCounter.h"
 #include "testsupport/MonitorForm.h"
 #include "testsupport/MonitorProcess.h"
 #include "testsupport/Narrow.h"
 #include "testsupport/Process.h"
 #include "testsupport/StandInProcess.h"
 #include "testsupport/Wait.h"
+#include "win32/LastError.h"
 #include "win32/PerMonitorDpiScope.h"
 #include "win32/UniqueHandle.h"
 
@@ -474,41 +476,6 @@ Comparison Compare(TForm2 &form, Floor &floor, int passes, bool stepped)
 
 // ---- Counting writes and repaints --------------------------------------------------------------
 
-// Counts WM_SETTEXT and WM_PAINT reaching one control, by replacing its window procedure.
-class MessageCounter
-{
-  public:
-    explicit MessageCounter(HWND hwnd)
-        : hwnd_(hwnd), original_(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_WNDPROC)))
-    {
-        SetPropW(hwnd_, kProp, this);
-        SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Counting));
-    }
-    ~MessageCounter()
-    {
-        SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
-        RemovePropW(hwnd_, kProp);
-    }
-    MessageCounter(const MessageCounter &) = delete;
-    MessageCounter &operator=(const MessageCounter &) = delete;
-
-    int writes = 0;
-    int paints = 0;
-
-  private:
-    static constexpr wchar_t kProp[] = L"PimbrelBenchCounter";
-    static LRESULT CALLBACK Counting(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        auto *self = static_cast<MessageCounter *>(GetPropW(hwnd, kProp));
-        self->writes += message == WM_SETTEXT;
-        self->paints += message == WM_PAINT;
-        return CallWindowProcW(self->original_, hwnd, message, wParam, lParam);
-    }
-
-    HWND hwnd_;
-    WNDPROC original_;
-};
-
 struct Counts
 {
     int textWrites, linePaints, previewPaints;
@@ -549,7 +516,9 @@ double Seconds(FILETIME f)
 // direct call, but for another process Wine 8.0 reports the caller's times instead.
 double ThreadTimesCpu(DWORD processId)
 {
-    const UniqueKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    const UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (!snapshot)
+        ThrowLastError("Cannot list the threads");
     THREADENTRY32 entry{};
     entry.dwSize = sizeof entry;
     double total = 0;

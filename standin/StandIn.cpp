@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace
 {
@@ -93,6 +94,28 @@ void PaintInput(HDC dc, int w, int h)
         // Only the blue byte of pixel 33 in the bottom row differs.
         Fill(dc, 0, 0, w, h, kGrey);
         Fill(dc, x0 + 33, h - 1, x0 + 34, h, RGB(0x80, 0x80, 0x81));
+    }
+    else if (p == L"gradient")
+    {
+        // One call draws the whole top-down DIB of the strip (see GradientPixel); drawn whole,
+        // SetDIBitsToDevice's source rows, counted from the DIB's bottom, cannot be misplaced.
+        Fill(dc, 0, 0, w, h, kWhite);
+        std::vector<DWORD> strip(kStripWidth * kStripHeight);
+        for (int y = 0; y < kStripHeight; ++y)
+            for (int x = 0; x < kStripWidth; ++x)
+            {
+                const COLORREF c = GradientPixel(x, y);
+                strip[y * kStripWidth + x] = GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c);
+            }
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = kStripWidth;
+        info.bmiHeader.biHeight = -kStripHeight;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        SetDIBitsToDevice(dc, x0, y0, kStripWidth, kStripHeight, 0, 0, 0, kStripHeight,
+                          strip.data(), &info, DIB_RGB_COLORS);
     }
     else if (p == L"busy")
     {

@@ -5,7 +5,7 @@
 //   decoys=N        N windows before the command window  children=0|1 command window's children
 //   text=TEXT       input window text                     pattern=P    input window pixels:
 //                   ready, grey, busy, blue, toprow, right, firstbyte,
-//                   lastbyte
+//                   lastbyte, gradient
 //   enabled=0|1     input window enabled                  cover=none|corner|second
 //   width=N         input window width                    height=N     input window height
 //   left=N          main window's screen x (may be off)   top=N        main window's screen y
@@ -18,3 +18,11 @@
 #include <windows.h>
 
 constexpr ULONG_PTR kStandInCommand = 0x5A454C4B;
+
+// The strip's pixel (x, y), counted from its top-left corner, under pattern=gradient: red follows
+// the column, green the row and blue both, so that no two rows and no two columns are alike and
+// a picture shown shifted or flipped by even one pixel cannot match.
+constexpr COLORREF GradientPixel(int x, int y)
+{
+    return RGB(20 + 2 * x, 30 + 10 * y, 0x40 + x + 3 * y);
+}

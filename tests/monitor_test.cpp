@@ -4,6 +4,8 @@
 #include "app/PimbrelUnit.h"
 #include "app/Strip.h"
 #include "host/ZelkCtrl2015.h"
+#include "standin/StandInCommands.h"
+#include "testsupport/MessageCounter.h"
 #include "testsupport/MonitorForm.h"
 #include "testsupport/MonitorProcess.h"
 #include "testsupport/Narrow.h"
@@ -41,6 +43,62 @@ COLORREF PixelOf(const TBitmap &bmp, int x, int y)
 {
     const BYTE *p = bmp.ScanLine(y) + 3 * x;
     return RGB(p[2], p[1], p[0]);
+}
+
+// The colour of pixel (x, y) of a 24-bit top-down DIB.
+COLORREF PixelOf(const TDib &dib, int x, int y)
+{
+    const BYTE *p = dib.bits + static_cast<size_t>(y) * dib.Stride() + 3 * x;
+    return RGB(p[2], p[1], p[0]);
+}
+
+std::string Hex(COLORREF c)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
+    return text;
+}
+
+// Whether a picture holds the stand-in's strip under pattern=gradient, pixel for pixel.
+bool HoldsGradient(const TDib &picture)
+{
+    if (picture.width != kStripWidth || picture.height != kStripHeight ||
+        picture.bitsPerPixel != 24)
+        return false;
+    for (int y = 0; y < kStripHeight; ++y)
+        for (int x = 0; x < kStripWidth; ++x)
+            if (PixelOf(picture, x, y) != GradientPixel(x, y))
+                return false;
+    return true;
+}
+
+// Whether the control shows the picture on the screen unscaled from its top-left corner, clipped
+// to the control, and the background colour where the picture does not reach. Mismatches are
+// given as x, y (in the control), expected and actual colour as hex RRGGBB.
+::testing::AssertionResult ShowsPicture(HWND control, const TDib &picture, COLORREF background)
+{
+    RECT r{};
+    GetWindowRect(control, &r);
+    TBitmap shot;
+    shot.SetPixelFormat(pf24bit);
+    if (!CaptureToBmp(r.left, r.top, r.right - r.left, r.bottom - r.top, shot))
+        return ::testing::AssertionFailure() << "the control's rectangle could not be copied";
+    int mismatches = 0;
+    std::string first;
+    for (int y = 0; y < shot.Height(); ++y)
+        for (int x = 0; x < shot.Width(); ++x)
+        {
+            const bool inPicture = x < picture.width && y < picture.height;
+            const COLORREF expected = inPicture ? PixelOf(picture, x, y) : background;
+            const COLORREF actual = PixelOf(shot, x, y);
+            if (actual != expected && ++mismatches <= 5)
+                first += "\n  (" + std::to_string(x) + ", " + std::to_string(y) + "): expected " +
+                         Hex(expected) + ", actual " + Hex(actual);
+        }
+    if (mismatches == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << mismatches << " of " << shot.Width() * shot.Height()
+                                         << " pixels differ; the first:" << first;
 }
 
 bool ShowsInk(HWND control, COLORREF ink)
@@ -200,33 +258,32 @@ TEST_F(Monitor, EachSituationGivesItsOutcome)
     }
 }
 
-TEST_F(Monitor, PreviewShowsTheStripUnscaledAndClipped)
+TEST_F(Monitor, PreviewShowsTheStripUnscaledFromItsTopLeftCornerAndClipped)
 {
-    StandInProcess standIn({L"pattern=blue"});
-    ASSERT_TRUE(TickUntil(L"BUSY"));
-    const auto &picture = form_->Image1.Picture();
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->width, kStripWidth);
-    EXPECT_EQ(picture->height, kStripHeight);
-    EXPECT_EQ(picture->bitsPerPixel, 24);
+    StandInProcess standIn({L"pattern=gradient"});
+    std::shared_ptr<const TDib> picture;
+    ASSERT_TRUE(WaitFor([&] {
+        Tick();
+        picture = form_->Image1.Picture();
+        return picture && HoldsGradient(*picture);
+    })) << "the preview holds the strip as the stand-in paints it";
+    EXPECT_EQ(form_->Edit1.Text(), L"BUSY");
 
+    // The control is shorter than the picture: rows 18 and 19 fall outside it.
+    const HWND image = form_->Image1.Handle();
+    RECT client{};
+    GetClientRect(image, &client);
+    ASSERT_EQ(client.right, 150);
+    ASSERT_EQ(client.bottom, 18);
     UpdateWindow(form_->Handle());
-    RECT r{};
-    GetWindowRect(form_->Image1.Handle(), &r);
-    const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    const auto shown = [&] {
-        const auto shot = Screen(r);
-        for (int y = 0; y < shot->Height(); ++y)
-            for (int x = 0; x < shot->Width(); ++x)
-                if (PixelOf(*shot, x, y) != (x < kStripWidth ? RGB(0, 0, 0xFF) : face))
-                {
-                    std::printf("preview pixel (%d, %d) is %06lX\n", x, y,
-                                static_cast<unsigned long>(PixelOf(*shot, x, y)));
-                    return false;
-                }
-        return true;
-    };
-    EXPECT_TRUE(WaitFor(shown, 2000)) << "18 rows of the strip, then the form's colour";
+    ::testing::AssertionResult shown = ::testing::AssertionFailure();
+    WaitFor(
+        [&] {
+            shown = ShowsPicture(image, *picture, GetSysColor(COLOR_BTNFACE));
+            return static_cast<bool>(shown);
+        },
+        2000);
+    EXPECT_TRUE(shown) << "rows 0 to 17 and columns 0 to 99 of the picture, then the form's colour";
 }
 
 TEST_F(Monitor, PreviewShowsTheStripOfEachStatusAndEarlierPicturesKeepTheirPixels)
@@ -283,6 +340,42 @@ TEST_F(Monitor, IdenticalTicksLeaveTheSelectionAlone)
         EXPECT_EQ(start, 1u);
         EXPECT_EQ(end, 3u);
     }
+}
+
+TEST_F(Monitor, PreviewRepaintsOnlyWhenItsPixelsChange)
+{
+    StandInProcess standIn;
+    ASSERT_TRUE(TickUntil(L"READY"));
+    UpdateWindow(form_->Handle());
+    const MessageCounter preview(form_->Image1.Handle());
+    // Runs the step, then lets every paint it caused happen; returns the preview's repaints.
+    const auto paintsAfter = [&](auto step) {
+        const int before = preview.paints;
+        step();
+        UpdateWindow(form_->Handle());
+        PumpMessages();
+        return preview.paints - before;
+    };
+    const auto identicalTicks = [&] {
+        for (int i = 0; i < 10; ++i)
+        {
+            Tick();
+            UpdateWindow(form_->Handle());
+            PumpMessages();
+        }
+    };
+    EXPECT_EQ(paintsAfter(identicalTicks), 0) << "ready strip";
+    EXPECT_GE(paintsAfter([&] {
+                  standIn.Send(L"pattern=busy");
+                  ASSERT_TRUE(TickUntil(L"BUSY"));
+              }),
+              1)
+        << "a changed strip";
+    EXPECT_EQ(paintsAfter(identicalTicks), 0) << "busy strip";
+    const auto picture = form_->Image1.Picture();
+    EXPECT_EQ(paintsAfter([&] { form_->Image1.ClearPicture(); }), 1) << "cleared";
+    EXPECT_EQ(paintsAfter([&] { Tick(); }), 1) << "the same strip again after a cleared preview";
+    EXPECT_NE(form_->Image1.Picture(), picture) << "the newest picture is kept, even when alike";
 }
 
 TEST_F(Monitor, FollowsTheCadProgramClosingAndStartingAgain)
@@ -421,38 +514,6 @@ TEST(ScaledDisplay, ProbeRunsPerMonitorAwareAndGivesTheThreadItsAwarenessBack)
     }));
 }
 
-// The strip the monitor should copy: read by the test itself in physical pixels from the input
-// window's bottom-left, whatever the test thread's own awareness.
-std::unique_ptr<TBitmap> StripOnScreen(const DpiCalls &dpi, HWND input)
-{
-    const DPI_AWARENESS_CONTEXT previous = dpi.set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
-    RECT r{};
-    GetWindowRect(input, &r);
-    auto strip = std::make_unique<TBitmap>();
-    strip->SetPixelFormat(pf24bit);
-    CaptureToBmp(r.left + kStripLeft, r.bottom - kStripRise, kStripWidth, kStripHeight, *strip);
-    dpi.set(previous);
-    return strip;
-}
-
-::testing::AssertionResult SamePixels(const TDib &picture, const TBitmap &strip)
-{
-    for (int y = 0; y < kStripHeight; ++y)
-        for (int x = 0; x < kStripWidth; ++x)
-        {
-            const BYTE *p = picture.bits + static_cast<size_t>(y) * picture.Stride() + 3 * x;
-            const BYTE *q = strip.ScanLine(y) + 3 * x;
-            if (RGB(p[2], p[1], p[0]) != RGB(q[2], q[1], q[0]))
-            {
-                char text[128];
-                std::snprintf(text, sizeof text, "pixel (%d, %d): expected %06X, copied %06X", x, y,
-                              RGB(q[2], q[1], q[0]), RGB(p[2], p[1], p[0]));
-                return ::testing::AssertionFailure() << text;
-            }
-        }
-    return ::testing::AssertionSuccess();
-}
-
 // Run once more by ctest with the display at 150 % (scripts/at-150-percent.sh), where a thread
 // without DPI awareness gets scaled coordinates and a copy still reads physical pixels.
 TEST(ScaledDisplay, StripIsCopiedFromTheInputWindowWhateverTheThreadsAwareness)
@@ -464,7 +525,9 @@ TEST(ScaledDisplay, StripIsCopiedFromTheInputWindowWhateverTheThreadsAwareness)
     const UniqueDc screen(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
     const int logPixels = GetDeviceCaps(screen.get(), LOGPIXELSX);
     if (const char *want = std::getenv("PIMBREL_EXPECT_DPI"))
+    {
         ASSERT_EQ(logPixels, std::atoi(want)) << "the display is not at the scale asked for";
+    }
     TForm2 form;
     PrepareForDirectTicks(form);
     StandInProcess standIn({L"pattern=gradient"}); // every row and column of the strip differ
@@ -506,7 +569,7 @@ TEST(ScaledDisplay, StripIsCopiedFromTheInputWindowWhateverTheThreadsAwareness)
         });
         dpi.set(previous);
         ASSERT_TRUE(copied) << "status \"" << Narrow(form.Edit1.Text()) << "\"";
-        EXPECT_TRUE(SamePixels(*form.Image1.Picture(), *StripOnScreen(dpi, standIn.Input())));
+        EXPECT_TRUE(HoldsGradient(*form.Image1.Picture())) << "copied from another place";
     }
 }
 

@@ -1,5 +1,6 @@
 // The application object and its default error handling.
 #include "widgets/Application.h"
+#include "win32/ScopeExit.h"
 
 TApplication Application;
 
@@ -42,17 +43,41 @@ void TApplication::Run()
     }
 }
 
-void TApplication::HandleException(const std::exception &error)
+void TApplication::HandleException(std::exception_ptr error)
 {
-    if (showingError_)
+    if (showingError_ || !error)
         return;
     showingError_ = true;
-    const char *what = error.what();
-    std::wstring message(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, what, -1, nullptr, 0)),
-                         L'\0');
-    MultiByteToWideChar(CP_ACP, 0, what, -1, message.data(), static_cast<int>(message.size()));
+    const ScopeExit done([this] { showingError_ = false; });
+    std::string what = "Unknown error";
+    try
+    {
+        std::rethrow_exception(error);
+    }
+    catch (const std::exception &e)
+    {
+        what = e.what();
+    }
+    catch (...)
+    {
+    }
+    std::wstring message(
+        static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, what.c_str(), -1, nullptr, 0)), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, what.c_str(), -1, message.data(),
+                        static_cast<int>(message.size()));
     const TForm *main = MainForm();
     MessageBoxW(main ? main->Handle() : nullptr, message.c_str(), title_.c_str(),
                 MB_OK | MB_ICONERROR);
-    showingError_ = false;
+}
+
+void HandleWindowException() noexcept
+{
+    try
+    {
+        Application.HandleException(std::current_exception());
+    }
+    catch (...)
+    {
+        // Not even the message could be made (out of memory): the error goes unreported.
+    }
 }

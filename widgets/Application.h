@@ -31,8 +31,9 @@ class TApplication
         return forms_.empty() ? nullptr : forms_.front().get();
     }
 
-    // Reports an error in a message box. While one is open, later errors are not piled on top.
-    void HandleException(const std::exception &error);
+    // Reports an error in a message box: a std::exception's what(), or "Unknown error" for any
+    // other exception. While one box is open, later errors are not piled on top.
+    void HandleException(std::exception_ptr error);
 
   private:
     void Adopt(std::unique_ptr<TForm> form);

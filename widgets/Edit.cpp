@@ -1,7 +1,7 @@
-// The edit box, over the system's EDIT control.
+// The edit box, over the system's EDIT control, subclassed so that its messages pass through our
+// window procedure and the form can tell its edits from other windows (WindowObject.h).
 #include "widgets/Edit.h"
-
-#include <stdexcept>
+#include "win32/LastError.h"
 
 TEdit::TEdit(TForm &parent, TBounds bounds, const wchar_t *text) : fontColor_(parent.FontColor())
 {
@@ -10,9 +10,8 @@ TEdit::TEdit(TForm &parent, TBounds bounds, const wchar_t *text) : fontColor_(pa
                                 bounds.top, bounds.width, bounds.height, parent.Handle(), nullptr,
                                 GetModuleHandleW(nullptr), nullptr));
     if (!hwnd_)
-        throw std::runtime_error("Cannot create an edit box");
-    // The EDIT class leaves GWLP_USERDATA to its user.
-    SetWindowLongPtrW(hwnd_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        ThrowLastError("Cannot create an edit box");
+    editProc_ = Subclass(hwnd_.get(), this);
     SendMessageW(hwnd_.get(), WM_SETFONT, reinterpret_cast<WPARAM>(parent.Font()), FALSE);
 }
 
@@ -38,12 +37,9 @@ void TEdit::SetFontColor(TColor color)
     InvalidateRect(hwnd_.get(), nullptr, TRUE);
 }
 
-TEdit *TEdit::FromHandle(HWND hwnd)
+LRESULT TEdit::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    wchar_t className[8]{};
-    if (!GetClassNameW(hwnd, className, 8) || lstrcmpiW(className, L"Edit") != 0)
-        return nullptr;
-    return reinterpret_cast<TEdit *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    return CallWindowProcW(editProc_, hwnd, message, wParam, lParam);
 }
 
 HBRUSH TEdit::PrepareColors(HDC dc) const

@@ -24,12 +24,14 @@ class TEdit : public TObject
     }
     void SetFontColor(TColor color);
 
-    // The edit whose window this is, for the parent's colour messages.
-    static TEdit *FromHandle(HWND hwnd);
     // Sets the DC's colours for painting the text; returns the background brush.
     HBRUSH PrepareColors(HDC dc) const;
 
   private:
+    friend LRESULT CALLBACK WindowProc<TEdit>(HWND, UINT, WPARAM, LPARAM);
+    LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
     TColor fontColor_;
+    WNDPROC editProc_ = nullptr; // the EDIT class's own procedure
     UniqueWindow hwnd_;
 };

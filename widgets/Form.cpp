@@ -3,15 +3,14 @@
 #include "widgets/Form.h"
 #include "widgets/Application.h"
 #include "widgets/Edit.h"
-
-#include <stdexcept>
+#include "win32/LastError.h"
 
 TForm::TForm(const TFormLayout &layout) : color_(layout.color), fontColor_(layout.fontColor)
 {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = WndProc;
+    wc.lpfnWndProc = WindowProc<TForm>;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hIcon = LoadIconW(instance, L"MAINICON");
@@ -39,7 +38,7 @@ TForm::TForm(const TFormLayout &layout) : color_(layout.color), fontColor_(layou
     hwnd_.reset(CreateWindowExW(exStyle, layout.className, layout.caption, layout.style, x, y,
                                 width, height, nullptr, nullptr, instance, this));
     if (!hwnd_)
-        throw std::runtime_error("Cannot create the window");
+        ThrowLastError("Cannot create the window");
 }
 
 TForm::~TForm() = default;
@@ -47,28 +46,6 @@ TForm::~TForm() = default;
 HBRUSH TForm::BackgroundBrush() const
 {
     return brush_ ? brush_.get() : GetSysColorBrush(static_cast<int>(color_ & 0xFF));
-}
-
-LRESULT CALLBACK TForm::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_NCCREATE)
-    {
-        const auto *create = reinterpret_cast<const CREATESTRUCTW *>(lParam);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    // Messages before WM_NCCREATE (WM_GETMINMAXINFO comes first) find no form yet.
-    auto *form = reinterpret_cast<TForm *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (!form)
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    try
-    {
-        return form->HandleMessage(hwnd, message, wParam, lParam);
-    }
-    catch (const std::exception &e)
-    {
-        Application.HandleException(e); // no exception crosses the window procedure
-        return 0;
-    }
 }
 
 // hwnd_ is not set yet while the window is being created, so the handle comes as an argument.
@@ -83,7 +60,7 @@ LRESULT TForm::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         return 1;
     }
     case WM_CTLCOLOREDIT:
-        if (TEdit *edit = TEdit::FromHandle(reinterpret_cast<HWND>(lParam)))
+        if (const TEdit *edit = ObjectOf<TEdit>(reinterpret_cast<HWND>(lParam)))
             return reinterpret_cast<LRESULT>(edit->PrepareColors(reinterpret_cast<HDC>(wParam)));
         break;
     case WM_SETFOCUS:

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "widgets/Graphics.h"
+#include "widgets/WindowObject.h"
 #include "win32/UniqueHandle.h"
 
 #include <functional>
@@ -60,9 +61,12 @@ class TForm : public TObject
 
     TNotifyEvent OnCreate;
 
+  protected:
+    // A form of a derived class may handle more messages; it passes on the rest to this.
+    virtual LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
   private:
-    static LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    friend LRESULT CALLBACK WindowProc<TForm>(HWND, UINT, WPARAM, LPARAM);
 
     TColor color_;
     TColor fontColor_;

@@ -1,5 +1,6 @@
 // Colours and the DIB-section bitmap of our widget layer.
 #include "widgets/Graphics.h"
+#include "win32/LastError.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -37,7 +38,7 @@ std::shared_ptr<TDib> CreateDib(int width, int height, TPixelFormat format)
     void *bits = nullptr;
     dib->handle.reset(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!dib->handle)
-        throw std::runtime_error("Out of system resources");
+        ThrowLastError("Out of system resources");
     dib->bits = static_cast<BYTE *>(bits);
     return dib;
 }
@@ -109,7 +110,7 @@ HDC TBitmap::CanvasHandle()
     {
         canvas_.reset(CreateCompatibleDC(nullptr));
         if (!canvas_)
-            throw std::runtime_error("Out of system resources");
+            ThrowLastError("Out of system resources");
     }
     if (!selected_)
         selected_.emplace(canvas_.get(), dib.handle.get());

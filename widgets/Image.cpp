@@ -1,19 +1,28 @@
 // The image control: a child window of its own class that paints its picture's DIB bits.
 #include "widgets/Image.h"
+#include "win32/LastError.h"
 
 #include <algorithm>
-#include <stdexcept>
+#include <cstring>
 
 namespace
 {
+
 constexpr wchar_t kClassName[] = L"TImage";
+
+bool SamePixels(const TDib &a, const TDib &b)
+{
+    return a.width == b.width && a.height == b.height && a.bitsPerPixel == b.bitsPerPixel &&
+           std::memcmp(a.bits, b.bits, static_cast<size_t>(a.Stride()) * a.height) == 0;
 }
+
+} // namespace
 
 TImage::TImage(TForm &parent, TBounds bounds) : parent_(parent)
 {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSW wc{};
-    wc.lpfnWndProc = WndProc;
+    wc.lpfnWndProc = WindowProc<TImage>;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = kClassName;
@@ -22,13 +31,16 @@ TImage::TImage(TForm &parent, TBounds bounds) : parent_(parent)
                                 bounds.width, bounds.height, parent.Handle(), nullptr, instance,
                                 this));
     if (!hwnd_)
-        throw std::runtime_error("Cannot create an image control");
+        ThrowLastError("Cannot create an image control");
 }
 
 void TImage::AssignPicture(const TBitmap &bitmap)
 {
-    picture_ = bitmap.Share();
-    InvalidateRect(hwnd_.get(), nullptr, FALSE);
+    std::shared_ptr<const TDib> picture = bitmap.Share();
+    const bool unchanged = picture_ && SamePixels(*picture_, *picture);
+    picture_ = std::move(picture);
+    if (!unchanged)
+        InvalidateRect(hwnd_.get(), nullptr, FALSE);
 }
 
 void TImage::ClearPicture()
@@ -39,10 +51,10 @@ void TImage::ClearPicture()
     InvalidateRect(hwnd_.get(), nullptr, FALSE);
 }
 
-void TImage::Paint(HDC dc) const
+void TImage::Paint(HWND hwnd, HDC dc) const
 {
     RECT client{};
-    GetClientRect(hwnd_.get(), &client);
+    GetClientRect(hwnd, &client);
     int shownWidth = 0;
     int shownHeight = 0;
     if (picture_)
@@ -50,9 +62,10 @@ void TImage::Paint(HDC dc) const
         shownWidth = std::min<int>(picture_->width, client.right);
         shownHeight = std::min<int>(picture_->height, client.bottom);
         const BITMAPINFO info = picture_->Info();
-        // Rows count from the DIB's top, as it is top-down.
-        SetDIBitsToDevice(dc, 0, 0, shownWidth, shownHeight, 0, 0, 0, picture_->height,
-                          picture_->bits, &info, DIB_RGB_COLORS);
+        // SetDIBitsToDevice counts the source y from the DIB's bottom row even for a top-down
+        // DIB, so the top shownHeight rows start that many rows above the bottom.
+        SetDIBitsToDevice(dc, 0, 0, shownWidth, shownHeight, 0, picture_->height - shownHeight, 0,
+                          picture_->height, picture_->bits, &info, DIB_RGB_COLORS);
     }
     // Only what the picture leaves uncovered is filled, so the picture does not flicker.
     const HBRUSH background = parent_.BackgroundBrush();
@@ -62,28 +75,19 @@ void TImage::Paint(HDC dc) const
     FillRect(dc, &below, background);
 }
 
-LRESULT CALLBACK TImage::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT TImage::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_NCCREATE)
-    {
-        const auto *create = reinterpret_cast<const CREATESTRUCTW *>(lParam);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    const auto *image = reinterpret_cast<const TImage *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     switch (message)
     {
     case WM_ERASEBKGND:
         return 1; // painted whole in WM_PAINT
-    case WM_PAINT:
-        if (image && image->hwnd_)
-        {
-            PAINTSTRUCT ps;
-            const HDC dc = BeginPaint(hwnd, &ps);
-            image->Paint(dc);
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
-        break;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        const HDC dc = BeginPaint(hwnd, &ps);
+        Paint(hwnd, dc);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }

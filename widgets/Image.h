@@ -1,6 +1,7 @@
 // An image control: shows its picture unscaled from its top-left corner, clipped to the control.
 // The picture shares the pixels of the bitmap it was assigned from, so assigning copies nothing
-// and the bitmap can be freed at once.
+// and the bitmap can be freed at once. Assigning a picture whose pixels equal those shown keeps
+// the newer picture but repaints nothing.
 #pragma once
 
 #include "widgets/Form.h"
@@ -24,8 +25,9 @@ class TImage : public TObject
     }
 
   private:
-    static LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    void Paint(HDC dc) const;
+    friend LRESULT CALLBACK WindowProc<TImage>(HWND, UINT, WPARAM, LPARAM);
+    LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    void Paint(HWND hwnd, HDC dc) const;
 
     TForm &parent_;
     std::shared_ptr<const TDib> picture_;

@@ -1,8 +1,7 @@
 // The timer component over SetTimer on a message-only window.
 #include "widgets/Timer.h"
-#include "widgets/Application.h"
-
-#include <stdexcept>
+#include "win32/LastError.h"
+#include "win32/ScopeExit.h"
 
 namespace
 {
@@ -14,15 +13,14 @@ TTimer::TTimer(UINT interval, bool enabled) : interval_(interval), enabled_(enab
 {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSW wc{};
-    wc.lpfnWndProc = WndProc;
+    wc.lpfnWndProc = WindowProc<TTimer>;
     wc.hInstance = instance;
     wc.lpszClassName = kClassName;
     RegisterClassW(&wc); // already registered for a second timer
-    hwnd_.reset(CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance,
-                                nullptr));
+    hwnd_.reset(
+        CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this));
     if (!hwnd_)
-        throw std::runtime_error("Cannot create a timer window");
-    SetWindowLongPtrW(hwnd_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        ThrowLastError("Cannot create a timer window");
     Restart();
 }
 
@@ -61,31 +59,15 @@ void TTimer::Tick()
     if (ticking_ || !OnTimer)
         return;
     ticking_ = true;
-    try
-    {
-        OnTimer(this);
-    }
-    catch (...)
-    {
-        ticking_ = false;
-        throw;
-    }
-    ticking_ = false;
+    const ScopeExit done([this] { ticking_ = false; });
+    OnTimer(this);
 }
 
-LRESULT CALLBACK TTimer::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT TTimer::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto *timer = reinterpret_cast<TTimer *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (message != WM_TIMER || !timer)
+    if (message != WM_TIMER)
         return DefWindowProcW(hwnd, message, wParam, lParam);
-    try
-    {
-        timer->Tick();
-    }
-    catch (const std::exception &e)
-    {
-        // The tick has ended; the error is reported and the next tick runs normally.
-        Application.HandleException(e);
-    }
+    // An error ends the tick; WindowProc reports it, and the next tick runs normally.
+    Tick();
     return 0;
 }

@@ -26,7 +26,8 @@ class TTimer : public TObject
     TNotifyEvent OnTimer;
 
   private:
-    static LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    friend LRESULT CALLBACK WindowProc<TTimer>(HWND, UINT, WPARAM, LPARAM);
+    LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     void Restart();
     void Tick();
 

@@ -1,22 +1,67 @@
 // Move-only owners for Win32 handles, DCs and GDI objects, so that every path out of a scope
-// releases what it took. Copying is deleted by unique_ptr, so nothing is freed twice.
+// releases what it took. Each kind says which value means "no handle": null for most, but
+// INVALID_HANDLE_VALUE for some kernel handles (CreateFileW, CreateToolhelp32Snapshot), where
+// null-based ownership would take a failure for a live handle and close it.
 #pragma once
 
 #include <windows.h>
 
-#include <memory>
-#include <type_traits>
+#include <utility>
 
-template <auto Close> struct HandleCloser
+// Owns one handle of type H, closed with Close unless it holds Invalid (the value the kind's
+// creator returns on failure, as an integer: a template argument cannot be a cast pointer).
+// Copying is deleted, so nothing is freed twice.
+template <typename H, auto Close, INT_PTR Invalid = 0> class UniqueHandle
 {
-    template <typename H> void operator()(H handle) const noexcept
+  public:
+    UniqueHandle() noexcept = default;
+    explicit UniqueHandle(H handle) noexcept : handle_(handle)
     {
-        Close(handle);
     }
-};
+    UniqueHandle(UniqueHandle &&other) noexcept : handle_(other.release())
+    {
+    }
+    UniqueHandle &operator=(UniqueHandle &&other) noexcept
+    {
+        reset(other.release());
+        return *this;
+    }
+    UniqueHandle(const UniqueHandle &) = delete;
+    UniqueHandle &operator=(const UniqueHandle &) = delete;
+    ~UniqueHandle()
+    {
+        reset();
+    }
 
-template <typename H, auto Close>
-using UniqueHandle = std::unique_ptr<std::remove_pointer_t<H>, HandleCloser<Close>>;
+    H get() const noexcept
+    {
+        return handle_;
+    }
+    explicit operator bool() const noexcept
+    {
+        return handle_ != InvalidValue();
+    }
+    // Gives the handle up without closing it.
+    [[nodiscard]] H release() noexcept
+    {
+        return std::exchange(handle_, InvalidValue());
+    }
+    // Closes the handle held, if any, and takes this one.
+    void reset(H handle = InvalidValue()) noexcept
+    {
+        const H old = std::exchange(handle_, handle);
+        if (old != InvalidValue())
+            Close(old);
+    }
+
+  private:
+    static H InvalidValue() noexcept
+    {
+        return reinterpret_cast<H>(Invalid);
+    }
+
+    H handle_ = InvalidValue();
+};
 
 using UniqueDc = UniqueHandle<HDC, DeleteDC>; // CreateDCW, CreateCompatibleDC
 using UniqueBitmap = UniqueHandle<HBITMAP, DeleteObject>;
@@ -24,6 +69,8 @@ using UniqueFont = UniqueHandle<HFONT, DeleteObject>;
 using UniqueBrush = UniqueHandle<HBRUSH, DeleteObject>;
 using UniqueWindow = UniqueHandle<HWND, DestroyWindow>;
 using UniqueKernelHandle = UniqueHandle<HANDLE, CloseHandle>;
+// For creators that fail with INVALID_HANDLE_VALUE: CreateFileW, CreateToolhelp32Snapshot.
+using UniqueFileHandle = UniqueHandle<HANDLE, CloseHandle, -1>;
 
 // Selects a GDI object into a DC and puts the previous one back on exit: a bitmap that is still
 // selected into a DC cannot be deleted, and DeleteObject fails silently, leaking it.

@@ -1,0 +1,326 @@
+// The widget layer's own machinery against the real window system: no exception thrown by a
+// handler crosses a window procedure, the handle owner and what each kind calls "no handle", the
+// scope guard, and the system's error code in the errors of failed window-system calls.
+#include "widgets/Application.h"
+#include "widgets/Edit.h"
+#include "widgets/Form.h"
+#include "widgets/Timer.h"
+#include "win32/LastError.h"
+#include "win32/ScopeExit.h"
+#include "win32/UniqueHandle.h"
+
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+const TFormLayout kLayout = {
+    .className = L"WidgetsTestForm",
+    .caption = L"Widgets test",
+    .clientWidth = 100,
+    .clientHeight = 50,
+    .screenCenter = false,
+    .left = 10,
+    .top = 10,
+    .style = WS_OVERLAPPED | WS_CAPTION,
+    .stayOnTop = false,
+    .color = clBtnFace,
+    .fontName = L"Tahoma",
+    .fontHeight = -11,
+    .fontColor = clWindowText,
+};
+
+// A form that runs onApp for WM_APP.
+class AppMessageForm : public TForm
+{
+  public:
+    AppMessageForm() : TForm(kLayout)
+    {
+    }
+    std::function<void()> onApp;
+
+  protected:
+    LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_APP)
+        {
+            onApp();
+            return 0;
+        }
+        return TForm::HandleMessage(hwnd, message, wParam, lParam);
+    }
+};
+
+// The first message box (a dialog of class "#32770") shown by a thread.
+HWND FindMessageBox(DWORD threadId)
+{
+    HWND box = nullptr;
+    EnumThreadWindows(
+        threadId,
+        [](HWND h, LPARAM found) {
+            wchar_t className[16]{};
+            GetClassNameW(h, className, 16);
+            if (!IsWindowVisible(h) || std::wstring_view(className) != L"#32770")
+                return TRUE;
+            *reinterpret_cast<HWND *>(found) = h;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&box));
+    return box;
+}
+
+struct Outcome
+{
+    std::wstring boxText; // empty: no box
+    bool escaped;         // an exception came out of the window system to the sender
+};
+
+// Runs send on this thread while another thread waits for the message box it should cause,
+// reads its text and closes it: the box is modal on this thread.
+Outcome SendAndReadTheBox(const std::function<void()> &send)
+{
+    const DWORD gui = GetCurrentThreadId();
+    std::atomic<bool> sent = false;
+    Outcome outcome{L"", false};
+    std::thread watcher([&] {
+        for (const ULONGLONG end = GetTickCount64() + 5000; !sent && GetTickCount64() < end;
+             Sleep(10))
+            if (const HWND box = FindMessageBox(gui))
+            {
+                wchar_t text[128]{};
+                DWORD_PTR copied = 0;
+                SendMessageTimeoutW(GetDlgItem(box, 0xFFFF), WM_GETTEXT, 128,
+                                    reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000, &copied);
+                outcome.boxText = text;
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+                return;
+            }
+    });
+    try
+    {
+        send();
+    }
+    catch (...)
+    {
+        outcome.escaped = true;
+    }
+    sent = true;
+    watcher.join();
+    return outcome;
+}
+
+TEST(ExceptionBoundary, HandlerErrorsReachTheApplicationsBoxAndNotTheWindowSystem)
+{
+    AppMessageForm form;
+    TTimer timer(100, false); // ticks only when sent WM_TIMER here
+    const struct
+    {
+        const char *name;
+        std::function<void()> raise;
+        const wchar_t *boxText;
+    } errors[] = {
+        {"std::runtime_error", [] { throw std::runtime_error("Handler failed"); },
+         L"Handler failed"},
+        {"an int", [] { throw 42; }, L"Unknown error"},
+    };
+    for (const auto &e : errors)
+    {
+        SCOPED_TRACE(e.name);
+        timer.OnTimer = [&](TObject *) { e.raise(); };
+        Outcome o = SendAndReadTheBox([&] { SendMessageW(timer.Handle(), WM_TIMER, 1, 0); });
+        EXPECT_FALSE(o.escaped) << "from OnTimer";
+        EXPECT_EQ(o.boxText, e.boxText) << "from OnTimer";
+
+        form.onApp = e.raise;
+        o = SendAndReadTheBox([&] { SendMessageW(form.Handle(), WM_APP, 0, 0); });
+        EXPECT_FALSE(o.escaped) << "from a form message";
+        EXPECT_EQ(o.boxText, e.boxText) << "from a form message";
+    }
+    // The failed ticks have ended: the next one runs.
+    int ticks = 0;
+    timer.OnTimer = [&](TObject *) { ++ticks; };
+    SendMessageW(timer.Handle(), WM_TIMER, 1, 0);
+    EXPECT_EQ(ticks, 1);
+}
+
+// The form's colour messages find the edit by its window procedure, so no other EDIT is taken for
+// one of ours, whatever its GWLP_USERDATA holds.
+TEST(WindowObject, OnlyOurEditIsFoundAsAnEdit)
+{
+    AppMessageForm form;
+    const TEdit edit(form, {0, 0, 50, 20}, L"Ours");
+    const UniqueWindow other(CreateWindowExW(0, L"EDIT", L"Not ours", WS_CHILD, 0, 25, 50, 20,
+                                             form.Handle(), nullptr, GetModuleHandleW(nullptr),
+                                             nullptr));
+    ASSERT_TRUE(other);
+    SetWindowLongPtrW(other.get(), GWLP_USERDATA, 0x1234);
+    EXPECT_EQ(ObjectOf<TEdit>(edit.Handle()), &edit);
+    EXPECT_EQ(ObjectOf<TEdit>(other.get()), nullptr);
+    EXPECT_EQ(ObjectOf<TEdit>(form.Handle()), nullptr);
+}
+
+// Every handle the counting close function was given, in order. The handles are made-up values:
+// closing only records them.
+std::vector<HANDLE> &Closed()
+{
+    static std::vector<HANDLE> closed;
+    return closed;
+}
+
+BOOL WINAPI CountingClose(HANDLE handle)
+{
+    Closed().push_back(handle);
+    return TRUE;
+}
+
+using Counted = UniqueHandle<HANDLE, CountingClose>;
+using CountedOrInvalid = UniqueHandle<HANDLE, CountingClose, -1>;
+const HANDLE kLive = reinterpret_cast<HANDLE>(0x1234);
+const HANDLE kOther = reinterpret_cast<HANDLE>(0x5678);
+
+TEST(Owner, InvalidValueIsFalseAndNeverClosed)
+{
+    Closed().clear();
+    {
+        Counted none, failed(nullptr);
+        CountedOrInvalid noneOrInvalid, failedOrInvalid(INVALID_HANDLE_VALUE);
+        EXPECT_FALSE(none);
+        EXPECT_FALSE(failed);
+        EXPECT_FALSE(noneOrInvalid);
+        EXPECT_FALSE(failedOrInvalid);
+        EXPECT_EQ(noneOrInvalid.get(), INVALID_HANDLE_VALUE);
+        none.reset();
+        failedOrInvalid.reset();
+        Counted moved(std::move(failed));
+        EXPECT_FALSE(moved);
+    }
+    EXPECT_TRUE(Closed().empty()) << Closed().size() << " closed";
+}
+
+TEST(Owner, LiveHandleIsClosedExactlyOnce)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void()> use;
+        std::vector<HANDLE> closed; // in order, once all owners are gone
+    } cases[] = {
+        {"destroyed", [] { const Counted h(kLive); }, {kLive}},
+        {"destroyed, invalid value -1", [] { const CountedOrInvalid h(kLive); }, {kLive}},
+        {"reset, then destroyed",
+         [] {
+             Counted h(kLive);
+             h.reset();
+             EXPECT_FALSE(h);
+         },
+         {kLive}},
+        {"reset to another",
+         [] {
+             Counted h(kLive);
+             h.reset(kOther);
+             EXPECT_EQ(Closed(), std::vector<HANDLE>{kLive});
+         },
+         {kLive, kOther}},
+        {"moved into a new owner",
+         [] {
+             Counted from(kLive);
+             const Counted to(std::move(from));
+             EXPECT_FALSE(from);
+             EXPECT_EQ(to.get(), kLive);
+         },
+         {kLive}},
+        {"moved over a live owner",
+         [] {
+             Counted from(kLive), to(kOther);
+             to = std::move(from);
+             EXPECT_EQ(Closed(), std::vector<HANDLE>{kOther});
+             EXPECT_EQ(to.get(), kLive);
+         },
+         {kOther, kLive}},
+        {"released",
+         [] {
+             Counted h(kLive);
+             EXPECT_EQ(h.release(), kLive);
+             EXPECT_FALSE(h);
+         },
+         {}},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Closed().clear();
+        c.use();
+        EXPECT_EQ(Closed(), c.closed);
+    }
+}
+
+// The owner for kernel handles whose creator fails with INVALID_HANDLE_VALUE, on real calls.
+TEST(Owner, FileHandleTellsFailureFromAHandle)
+{
+    const UniqueFileHandle missing(CreateFileW(L"C:\\no such folder\\no such file", GENERIC_READ, 0,
+                                               nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_EQ(missing.get(), INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(missing);
+    const UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    EXPECT_TRUE(snapshot);
+}
+
+TEST(ScopeGuard, RunsOnNormalExitAndOnException)
+{
+    int runs = 0;
+    {
+        const ScopeExit guard([&] { ++runs; });
+        EXPECT_EQ(runs, 0);
+    }
+    EXPECT_EQ(runs, 1) << "normal exit";
+    EXPECT_THROW(
+        {
+            const ScopeExit guard([&] { ++runs; });
+            throw std::runtime_error("leaving");
+        },
+        std::runtime_error);
+    EXPECT_EQ(runs, 2) << "exception";
+}
+
+TEST(LastError, FailedWindowCreationNamesTheSystemsCode)
+{
+    // A child window needs a parent: the window system refuses to create one without.
+    const TFormLayout orphan = {
+        .className = L"WidgetsTestOrphan",
+        .caption = L"",
+        .clientWidth = 10,
+        .clientHeight = 10,
+        .screenCenter = false,
+        .left = 0,
+        .top = 0,
+        .style = WS_CHILD,
+        .stayOnTop = false,
+        .color = clBtnFace,
+        .fontName = L"Tahoma",
+        .fontHeight = -11,
+        .fontColor = clWindowText,
+    };
+    try
+    {
+        const TForm form(orphan);
+        ADD_FAILURE() << "a child window without a parent was created";
+    }
+    catch (const std::runtime_error &e)
+    {
+        EXPECT_STREQ(e.what(), "Cannot create the window (error 1406)"); // ERROR_TLW_WITH_WSCHILD
+    }
+}
+
+} // namespace
