@@ -297,21 +297,9 @@ TEST(ScopeGuard, RunsOnNormalExitAndOnException)
 TEST(LastError, FailedWindowCreationNamesTheSystemsCode)
 {
     // A child window needs a parent: the window system refuses to create one without.
-    const TFormLayout orphan = {
-        .className = L"WidgetsTestOrphan",
-        .caption = L"",
-        .clientWidth = 10,
-        .clientHeight = 10,
-        .screenCenter = false,
-        .left = 0,
-        .top = 0,
-        .style = WS_CHILD,
-        .stayOnTop = false,
-        .color = clBtnFace,
-        .fontName = L"Tahoma",
-        .fontHeight = -11,
-        .fontColor = clWindowText,
-    };
+    TFormLayout orphan = kLayout;
+    orphan.className = L"WidgetsTestOrphan";
+    orphan.style = WS_CHILD;
     try
     {
         const TForm form(orphan);
