@@ -145,9 +145,8 @@ class OtherWindows
     }
     ~OtherWindows()
     {
-        PostThreadMessageW(started_.threadId, WM_QUIT, 0, 0);
-        if (WaitForSingleObject(started_.process.get(), 60000) != WAIT_OBJECT_0)
-            TerminateProcess(started_.process.get(), 1);
+        PostThreadMessageW(started_.threadId, WM_QUIT, 0, 0); // its message loop ends on WM_QUIT
+        EndProcess(started_.process.get(), nullptr, 60000);
     }
     OtherWindows(const OtherWindows &) = delete;
     OtherWindows &operator=(const OtherWindows &) = delete;
@@ -497,15 +496,6 @@ Counts CountTicks(TForm2 &form, int ticks)
 
 // ---- The real program at rest ------------------------------------------------------------------
 
-std::wstring LineText(HWND edit)
-{
-    wchar_t text[64]{};
-    DWORD_PTR n = 0;
-    SendMessageTimeoutW(edit, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 1000,
-                        &n);
-    return text;
-}
-
 double Seconds(FILETIME f)
 {
     return static_cast<double>(static_cast<ULONGLONG>(f.dwHighDateTime) << 32 | f.dwLowDateTime) /
@@ -704,12 +694,12 @@ void MeasureAtRest(DWORD restSeconds)
     const LONGLONG start = Now();
     MonitorProcess monitor;
     const double shownMs = Microseconds(Now() - start) / 1000;
-    const bool ready = WaitFor([&] { return LineText(monitor.StatusLine()) == L"READY"; }, 30000);
+    const bool ready = WaitFor([&] { return monitor.Status() == L"READY"; }, 30000);
     const double readyMs = Microseconds(Now() - start) / 1000;
     const double cpuAtReady = ThreadTimesCpu(monitor.ProcessId());
     Sleep(restSeconds * 1000);
     const double cpuAtEnd = ThreadTimesCpu(monitor.ProcessId());
-    const bool stillReady = LineText(monitor.StatusLine()) == L"READY";
+    const bool stillReady = monitor.Status() == L"READY";
     PROCESS_MEMORY_COUNTERS memory{};
     memory.cb = sizeof memory;
     const bool haveMemory = K32GetProcessMemoryInfo(monitor.Process(), &memory, sizeof memory);

@@ -37,20 +37,15 @@ MonitorProcess::MonitorProcess(const std::wstring &exePath) : started_(StartProc
     });
     if (!shown)
     {
-        TerminateProcess(started_.process.get(), 1);
-        WaitForSingleObject(started_.process.get(), kEndTimeoutMs);
+        EndProcess(started_.process.get(), nullptr, 0);
         throw std::runtime_error("Pimbrel.exe showed no window");
     }
 }
 
 MonitorProcess::~MonitorProcess()
 {
-    if (!Running())
-        return;
-    PostMessageW(form_, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(started_.process.get(), kEndTimeoutMs) != WAIT_OBJECT_0)
-        TerminateProcess(started_.process.get(), 1);
-    WaitForSingleObject(started_.process.get(), kEndTimeoutMs);
+    if (Running())
+        EndProcess(started_.process.get(), form_, kEndTimeoutMs);
 }
 
 DWORD MonitorProcess::Close()

@@ -12,6 +12,16 @@ std::wstring PathBesideExe(std::wstring_view fileName)
     return dir + std::wstring(fileName);
 }
 
+void EndProcess(HANDLE process, HWND window, DWORD waitMs)
+{
+    if (window)
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(process, waitMs) == WAIT_OBJECT_0)
+        return;
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, 5000);
+}
+
 StartedProcess StartProcess(const std::wstring &exePath, const std::vector<std::wstring> &args)
 {
     std::wstring commandLine = L"\"" + exePath + L"\"";

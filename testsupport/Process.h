@@ -22,5 +22,9 @@ struct StartedProcess
 StartedProcess StartProcess(const std::wstring &exePath,
                             const std::vector<std::wstring> &args = {});
 
+// Ends a started process on every path: asks its window to close (when one is given), waits up
+// to waitMs for it to go, and terminates it if it has not, waiting for that too.
+void EndProcess(HANDLE process, HWND window, DWORD waitMs);
+
 // Full path of a file next to the running executable.
 std::wstring PathBesideExe(std::wstring_view fileName);

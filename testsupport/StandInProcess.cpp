@@ -53,12 +53,8 @@ StandInProcess::StandInProcess(std::initializer_list<std::wstring_view> commands
 
 StandInProcess::~StandInProcess()
 {
-    if (!process_)
-        return;
-    if (main_)
-        PostMessageW(main_, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(process_.get(), 15000) != WAIT_OBJECT_0)
-        TerminateProcess(process_.get(), 1);
+    if (process_)
+        EndProcess(process_.get(), main_, 15000);
 }
 
 void StandInProcess::Start()
@@ -71,8 +67,7 @@ void StandInProcess::Start()
     });
     if (!shown)
     {
-        TerminateProcess(started.process.get(), 1);
-        WaitForSingleObject(started.process.get(), 5000);
+        EndProcess(started.process.get(), nullptr, 0);
         throw std::runtime_error("StandIn.exe showed no window");
     }
     process_ = std::move(started.process);
