@@ -23,13 +23,14 @@ BOOL CALLBACK EnumWindowProcMainWin(HWND h, LPARAM) noexcept
 {
     NameBuffer className{};
     GetClassNameW(h, className, kNameCount);
-    if (std::wstring_view(className) != L"Qt5QWindowIcon")
+    if (className != kCadMainClass)
         return TRUE;
     NameBuffer title{};
     if (GetWindowTextW(h, title, kNameCount) == 0)
         return TRUE;
     const std::wstring_view t(title);
-    if (t.starts_with(L"DraftSight - [") || t.starts_with(L"ARES Commander 2015 - ["))
+    if (std::ranges::any_of(kCadTitlePrefixes,
+                            [t](std::wstring_view p) { return t.starts_with(p); }))
     {
         ZelkMainWinHandle = h;
         return FALSE;
@@ -40,8 +41,7 @@ BOOL CALLBACK EnumWindowProcMainWin(HWND h, LPARAM) noexcept
 BOOL CALLBACK EnumCWinProc_CommandWinHandle(HWND h, LPARAM) noexcept
 {
     NameBuffer text{};
-    if (GetWindowTextW(h, text, kNameCount) != 0 &&
-        std::wstring_view(text) == L"CFxCommandWindowWindow")
+    if (GetWindowTextW(h, text, kNameCount) != 0 && text == kCommandWindowText)
     {
         ZelkCommandWinHandle = h;
         return FALSE;
@@ -67,17 +67,23 @@ bool CaptureToBmp(int Lf, int Tp, int W, int H, TBitmap &bmp)
     return BitBlt(bmp.CanvasHandle(), 0, 0, W, H, display.get(), Lf, Tp, SRCCOPY | CAPTUREBLT);
 }
 
-std::optional<std::wstring> GetWindowString(HWND h)
+bool SendBefore(ULONGLONG deadline, HWND h, UINT message, WPARAM wParam, LPARAM lParam,
+                DWORD_PTR &result)
 {
     // SMTO_NORMAL keeps our own window answering sent messages while we wait; ABORTIFHUNG
     // gives up at once on a program the system already knows to be hung.
     constexpr UINT flags = SMTO_NORMAL | SMTO_ABORTIFHUNG;
+    const ULONGLONG now = GetTickCount64();
+    return now < deadline && SendMessageTimeoutW(h, message, wParam, lParam, flags,
+                                                 static_cast<UINT>(deadline - now), &result);
+}
+
+std::optional<std::wstring> GetWindowString(HWND h)
+{
     // Both messages share one bound: the second waits only for what the first left of it.
     const ULONGLONG deadline = GetTickCount64() + kAnswerTimeoutMs;
     const auto send = [&](UINT message, WPARAM wParam, LPARAM lParam, DWORD_PTR &result) {
-        const ULONGLONG now = GetTickCount64();
-        return now < deadline && SendMessageTimeoutW(h, message, wParam, lParam, flags,
-                                                     static_cast<UINT>(deadline - now), &result);
+        return SendBefore(deadline, h, message, wParam, lParam, result);
     };
     const auto noAnswer = [h] {
         return IsWindow(h) ? std::nullopt : std::optional<std::wstring>(L"");

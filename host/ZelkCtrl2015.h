@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 // Found by the searches below; zero until found. The main and command handles keep the last
 // window found, the output and input handles are recomputed from the command handle.
@@ -16,6 +17,13 @@ extern HWND ZelkMainWinHandle;
 extern HWND ZelkCommandWinHandle;
 extern HWND ZelkInputWinHandle;
 extern HWND ZelkOutputWinHandle;
+
+// How the searches know the CAD program's windows: its main window by class and title prefix, its
+// command window by its text.
+inline constexpr std::wstring_view kCadMainClass = L"Qt5QWindowIcon";
+inline constexpr std::wstring_view kCadTitlePrefixes[] = {L"DraftSight - [",
+                                                          L"ARES Commander 2015 - ["};
+inline constexpr std::wstring_view kCommandWindowText = L"CFxCommandWindowWindow";
 
 // How long one reading of a window's text (both of its messages together) may wait for the
 // other program's answer. A CAD program's window thread is often busy for a moment (a redraw, a
@@ -25,6 +33,12 @@ extern HWND ZelkOutputWinHandle;
 constexpr UINT kAnswerTimeoutMs = 500;
 // Longest text read from another window, whatever length it claims.
 constexpr int kMaxWindowTextLength = 4096;
+
+// Sends one message of a text reading to another program's window and waits for its answer until
+// deadline (a GetTickCount64 time), so that the messages of one reading share one bound. False
+// when the deadline has passed, the window did not answer in time, or its program is known hung.
+bool SendBefore(ULONGLONG deadline, HWND h, UINT message, WPARAM wParam, LPARAM lParam,
+                DWORD_PTR &result);
 
 // Copies the W x H screen rectangle at (Lf, Tp) into bmp, sized to W x H. Returns false when
 // the rectangle is not wholly on the screen or the copy fails: the pixels then show nothing.
