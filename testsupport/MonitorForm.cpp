@@ -1,6 +1,7 @@
 // The monitor window of the test's own process, ticked directly.
 #include "testsupport/MonitorForm.h"
 #include "host/ZelkCtrl2015.h"
+#include "testsupport/Wait.h"
 
 void ResetZelkHandles()
 {
@@ -13,4 +14,14 @@ void PrepareForDirectTicks(TForm2 &form)
     form.Timer1.SetEnabled(false);
     ShowWindow(form.Handle(), SW_SHOWNOACTIVATE);
     UpdateWindow(form.Handle());
+}
+
+bool TickUntil(TForm2 &form, std::wstring_view status, DWORD timeoutMs)
+{
+    return WaitFor(
+        [&] {
+            form.Timer1Timer(&form);
+            return form.Edit1.Text() == status;
+        },
+        timeoutMs);
 }

@@ -4,9 +4,17 @@
 
 #include "app/PimbrelUnit.h"
 
+#include <windows.h>
+
+#include <string_view>
+
 // Forgets the windows an earlier test found: each test starts as the program does, from zero.
 void ResetZelkHandles();
 
 // Readies a monitor form for ticks called directly: handles forgotten, its timer stopped, its
 // window shown and painted without taking the focus.
 void PrepareForDirectTicks(TForm2 &form);
+
+// Ticks until the status line reads status (pixels reach the screen a little after the stand-in
+// paints them), for at most timeoutMs; returns whether it did.
+bool TickUntil(TForm2 &form, std::wstring_view status, DWORD timeoutMs = 5000);

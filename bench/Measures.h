@@ -1,0 +1,61 @@
+// The measures of the benchmark, one file each, in the order the entry (Benchmark.cpp) runs them
+// and the README lists them; and what they share: the monitor form of this process, ticked
+// directly.
+#pragma once
+
+#include "app/PimbrelUnit.h"
+#include "testsupport/MonitorForm.h"
+
+#include <windows.h>
+
+#include <memory>
+
+// The monitor form of this process, its timer off so that ticks are called directly.
+inline std::unique_ptr<TForm2> NewForm()
+{
+    auto form = std::make_unique<TForm2>();
+    PrepareForDirectTicks(*form);
+    return form;
+}
+
+// One tick; true when it leaves the status line reading READY.
+inline bool Tick(TForm2 &form)
+{
+    form.Timer1Timer(&form);
+    return form.Edit1.Text() == L"READY";
+}
+
+// Ticks until the status line reads READY; the benchmark's stand-ins may take long to start.
+inline bool TickUntilReady(TForm2 &form)
+{
+    return TickUntil(form, L"READY", 15000);
+}
+
+// TickAgainstFloor.cpp: before any figure, the stepped tick and the floor checked against the
+// tick through five stand-in states; throws when either no longer describes it.
+void CheckSteppedTickAndFloor();
+// TickAgainstFloor.cpp: the tick against its floor, and both step by step (stand-in ready).
+void MeasureTickAgainstFloor(TForm2 &form);
+// TickAgainstFloor.cpp: medians of passes ticks and as many floor passes, for the growth rows.
+struct TickAndFloor
+{
+    double tick, floor;
+    int notReady; // passes that did not read ready: the figures are then not of the ready state
+};
+TickAndFloor TimeTickAndFloor(TForm2 &form, int passes);
+
+// Growth.cpp: the tick with N other top-level windows and with N windows before the command
+// window.
+void MeasureGrowth(TForm2 &form);
+// Growth.cpp: the helper process that keeps count top-level windows open (Benchmark windows N
+// EVENT).
+int RunOtherWindows(int count, const wchar_t *eventName);
+
+// LateWindow.cpp: the tick with an input window that answers each text message late.
+void MeasureLateWindow(TForm2 &form);
+
+// Repaints.cpp: the text writes and repaints that identical ticks cause.
+void CountWritesAndRepaints();
+
+// AtRest.cpp: the real Pimbrel.exe at rest beside a ready stand-in for restSeconds.
+void MeasureAtRest(DWORD restSeconds);

@@ -1,0 +1,404 @@
+// The tick against its floor: TForm2::Timer1Timer called directly, against the bare window-system
+// calls a tick must make, 1,000 of each in alternating blocks, and both again step by step to
+// show where the time goes. Before any figure, the step-by-step copy of the tick and the floor
+// run beside the tick through five stand-in states: the stepped tick must leave what the tick
+// leaves and the floor must read ready exactly where the tick does, or the benchmark stops, so
+// that neither can quietly stop describing the tick.
+#include "app/Strip.h"
+#include "bench/Figures.h"
+#include "bench/Measures.h"
+#include "host/ZelkCtrl2015.h"
+#include "testsupport/Narrow.h"
+#include "testsupport/StandInProcess.h"
+#include "testsupport/Wait.h"
+#include "win32/PerMonitorDpiScope.h"
+#include "win32/UniqueHandle.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace
+{
+
+// The steps of a tick, in the order the tick makes them.
+enum Step
+{
+    kSearches,
+    kPoints,
+    kCornerText,
+    kCapture,
+    kByteTest,
+    kControls,
+    kStepCount
+};
+constexpr const char *kStepNames[kStepCount] = {"window searches (main, command)",
+                                                "enabled check, rect, 2 points",
+                                                "corner text (2 messages)",
+                                                "capture 100 x 20 24-bit",
+                                                "byte test",
+                                                "control updates"};
+
+// Times consecutive parts of one pass; each Mark charges the time since the last one to a step.
+class StepClock
+{
+  public:
+    StepClock() : last_(Now())
+    {
+    }
+    void Mark(Step step)
+    {
+        const LONGLONG now = Now();
+        spent_[step] += now - last_;
+        last_ = now;
+    }
+    void AddTo(std::array<Samples, kStepCount> &steps) const
+    {
+        for (int s = 0; s < kStepCount; ++s)
+            steps[s].us.push_back(Microseconds(spent_[s]));
+    }
+
+  private:
+    LONGLONG last_;
+    std::array<LONGLONG, kStepCount> spent_{};
+};
+
+// ---- The floor: the calls a tick must make, bare -----------------------------------------------
+
+BOOL CALLBACK FindMain(HWND h, LPARAM found)
+{
+    wchar_t name[256]{};
+    GetClassNameW(h, name, 255);
+    if (name != kCadMainClass)
+        return TRUE;
+    wchar_t title[256]{};
+    if (GetWindowTextW(h, title, 255) == 0)
+        return TRUE;
+    const std::wstring_view t(title);
+    if (std::ranges::none_of(kCadTitlePrefixes,
+                             [t](std::wstring_view p) { return t.starts_with(p); }))
+        return TRUE;
+    *reinterpret_cast<HWND *>(found) = h;
+    return FALSE;
+}
+
+BOOL CALLBACK FindCommand(HWND h, LPARAM found)
+{
+    wchar_t text[256]{};
+    if (GetWindowTextW(h, text, 255) == 0 || text != kCommandWindowText)
+        return TRUE;
+    *reinterpret_cast<HWND *>(found) = h;
+    return FALSE;
+}
+
+// One bare pass; true when it reads ready. With a clock, times each step. A tick creates its
+// capture bitmap and opens a display DC every time, so the floor does too: one DIB section in a
+// memory DC and one CreateDCW("DISPLAY") a pass. It also sets and restores the thread's DPI
+// awareness around the rectangle, the points, the on-screen check and the copy, as the tick must,
+// and gives both text messages one shared bound, as the tick does.
+bool Floor(StepClock *clock)
+{
+    HWND main = nullptr;
+    EnumWindows(FindMain, reinterpret_cast<LPARAM>(&main));
+    HWND command = nullptr;
+    EnumChildWindows(main, FindCommand, reinterpret_cast<LPARAM>(&command));
+    const HWND input = GetWindow(GetWindow(command, GW_CHILD), GW_HWNDNEXT);
+    if (clock)
+        clock->Mark(kSearches);
+
+    if (!IsWindowEnabled(input))
+        return false;
+    const PerMonitorDpiScope physicalPixels;
+    RECT r{};
+    GetWindowRect(input, &r);
+    const HWND h = WindowFromPoint({r.left, r.top});
+    const HWND h2 = WindowFromPoint({r.left + kSecondProbeX, r.bottom - 1});
+    if (clock)
+        clock->Mark(kPoints);
+
+    const ULONGLONG deadline = GetTickCount64() + kAnswerTimeoutMs;
+    DWORD_PTR length = 0;
+    DWORD_PTR copied = 0;
+    wchar_t text[kMaxWindowTextLength + 2];
+    const bool answered =
+        SendBefore(deadline, h, WM_GETTEXTLENGTH, 0, 0, length) &&
+        SendBefore(deadline, h, WM_GETTEXT, std::min<DWORD_PTR>(length, kMaxWindowTextLength) + 1,
+                   reinterpret_cast<LPARAM>(text), copied);
+    if (clock)
+        clock->Mark(kCornerText);
+    if (h != input || h2 != input)
+        return false;
+
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = kStripWidth;
+    info.bmiHeader.biHeight = -kStripHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    void *bits = nullptr;
+    const UniqueBitmap dib(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const UniqueDc memory(CreateCompatibleDC(nullptr));
+    if (!dib || !memory)
+        throw std::runtime_error("cannot make the floor's copy target");
+    const SelectGuard selected(memory.get(), dib.get());
+    {
+        const UniqueDc display(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
+        const int left = r.left + kStripLeft, top = r.bottom - kStripRise;
+        RECT screen{}; // a strip off the screen is not copied: the tick looks first
+        if (GetClipBox(display.get(), &screen) == ERROR || left < screen.left || top < screen.top ||
+            left + kStripWidth > screen.right || top + kStripHeight > screen.bottom)
+            return false;
+        BitBlt(memory.get(), 0, 0, kStripWidth, kStripHeight, display.get(), left, top,
+               SRCCOPY | CAPTUREBLT);
+    }
+    GdiFlush();
+    if (clock)
+        clock->Mark(kCapture);
+
+    const auto *pixels = static_cast<const BYTE *>(bits);
+    const bool uniform = ExaminedBytesUniform(
+        [&](int i) { return pixels + static_cast<size_t>(i) * kStripWidth * 3; }, kStripWidth,
+        kStripHeight);
+    if (clock)
+        clock->Mark(kByteTest);
+    return answered && uniform;
+}
+
+// ---- The tick step by step ---------------------------------------------------------------------
+
+// TForm2::Timer1Timer again, call for call, with the clock marked after each step.
+bool SteppedTick(TForm2 &form, StepClock &clock)
+{
+    GetZelkMainWinHandle();
+    GetZelkCommandWinHandle();
+    const HWND input = ZelkInputWinHandle;
+    clock.Mark(kSearches);
+    if (!IsWindowEnabled(input))
+    {
+        form.Edit1.SetText(L"");
+        form.Edit2.SetText(L"");
+        form.Image1.ClearPicture();
+        clock.Mark(kControls);
+        return false;
+    }
+    const PerMonitorDpiScope physicalPixels;
+    RECT r{};
+    GetWindowRect(input, &r);
+    const HWND h = WindowFromPoint({r.left, r.top});
+    const HWND h2 = WindowFromPoint({r.left + kSecondProbeX, r.bottom - 1});
+    clock.Mark(kPoints);
+
+    const std::optional<std::wstring> cornerText = GetWindowString(h);
+    clock.Mark(kCornerText);
+    form.Edit2.SetText(cornerText.value_or(kNoAnswerText));
+    clock.Mark(kControls);
+    if (h != input || h2 != input)
+    {
+        form.Edit1.SetText(L"");
+        form.Image1.ClearPicture();
+        clock.Mark(kControls);
+        return false;
+    }
+
+    const auto bmp = std::make_unique<TBitmap>();
+    bmp->SetWidth(kStripWidth);
+    bmp->SetHeight(kStripHeight);
+    bmp->SetPixelFormat(pf24bit);
+    const bool copied =
+        CaptureToBmp(r.left + kStripLeft, r.bottom - kStripRise, bmp->Width(), bmp->Height(), *bmp);
+    clock.Mark(kCapture);
+    if (!copied)
+    {
+        form.Edit1.SetText(L"");
+        form.Image1.ClearPicture();
+        clock.Mark(kControls);
+        return false;
+    }
+    form.Image1.AssignPicture(*bmp);
+    clock.Mark(kControls);
+
+    const TBitmap &strip = *bmp;
+    const bool ready = cornerText && ExaminedBytesUniform([&](int i) { return strip.ScanLine(i); },
+                                                          strip.Width(), strip.Height());
+    clock.Mark(kByteTest);
+
+    form.Edit1.SetText(ready ? L"READY" : L"BUSY");
+    form.Edit1.SetFontColor(ready ? clBlue : clRed);
+    clock.Mark(kControls);
+    return ready;
+}
+
+bool SameLines(const TForm2 &a, const TForm2 &b)
+{
+    const auto &p = a.Image1.Picture();
+    const auto &q = b.Image1.Picture();
+    const bool samePicture =
+        !p == !q && (!p || (p->width == q->width && p->height == q->height &&
+                            std::equal(p->bits, p->bits + p->Stride() * p->height, q->bits)));
+    return a.Edit1.Text() == b.Edit1.Text() && a.Edit1.FontColor() == b.Edit1.FontColor() &&
+           a.Edit2.Text() == b.Edit2.Text() && samePicture;
+}
+
+// ---- Timing ------------------------------------------------------------------------------------
+
+struct Comparison
+{
+    Samples tick, floor, steppedTick;
+    std::array<Samples, kStepCount> tickSteps, floorSteps;
+    int notReady = 0; // passes that did not read ready: the figures are then not of the ready state
+};
+
+// Alternates short blocks of each kind of pass, rotating their order, so that the machine's
+// noise falls on all of them alike. Paints run between passes, outside the timed part.
+Comparison Compare(TForm2 &form, int passes, bool stepped)
+{
+    constexpr int kBlock = 5;
+    Comparison c;
+    const int kinds = stepped ? 4 : 2;
+    for (int done = 0, round = 0; done < passes; done += kBlock, ++round)
+        for (int k = 0; k < kinds; ++k)
+        {
+            const int kind = (k + round) % kinds;
+            for (int i = 0; i < kBlock; ++i)
+            {
+                bool ready = false;
+                const LONGLONG start = Now();
+                if (kind == 0)
+                {
+                    ready = Tick(form);
+                    c.tick.us.push_back(Microseconds(Now() - start));
+                }
+                else if (kind == 1)
+                {
+                    ready = Floor(nullptr);
+                    c.floor.us.push_back(Microseconds(Now() - start));
+                }
+                else if (kind == 2)
+                {
+                    StepClock clock;
+                    ready = SteppedTick(form, clock);
+                    c.steppedTick.us.push_back(Microseconds(Now() - start));
+                    clock.AddTo(c.tickSteps);
+                }
+                else
+                {
+                    StepClock clock;
+                    ready = Floor(&clock);
+                    clock.AddTo(c.floorSteps);
+                }
+                c.notReady += ready ? 0 : 1;
+                PumpMessages();
+            }
+        }
+    return c;
+}
+
+void PrintComparison(const char *title, const Comparison &c)
+{
+    std::printf("\n%s\n", title);
+    std::printf("  %-34s %8s %8s %8s\n", "", "median", "p99", "passes");
+    std::printf("  %-34s %8.0f %8.0f %8zu\n", "tick (TForm2::Timer1Timer), us", c.tick.Median(),
+                c.tick.Percentile(0.99), c.tick.us.size());
+    std::printf("  %-34s %8.0f %8.0f %8zu\n", "floor (bare calls), us", c.floor.Median(),
+                c.floor.Percentile(0.99), c.floor.us.size());
+    std::printf("  ratio tick / floor (medians): %.2f   (goal: 1.10 or less)\n",
+                c.tick.Median() / c.floor.Median());
+    std::printf("  passes that did not read READY: %d\n", c.notReady);
+
+    double tickTotal = 0;
+    for (const Samples &s : c.tickSteps)
+        tickTotal += s.Mean();
+    std::printf("\n  step by step (%zu stepped ticks and as many stepped floor passes)\n",
+                c.steppedTick.us.size());
+    std::printf("  %-34s %10s %10s %10s %10s\n", "step", "tick, us", "floor, us", "extra, us",
+                "share");
+    for (int s = 0; s < kStepCount; ++s)
+    {
+        const double t = c.tickSteps[s].Median();
+        const double f = c.floorSteps[s].Median();
+        std::printf("  %-34s %10.0f %10.0f %10.0f %9.0f%%\n", kStepNames[s], t, f,
+                    std::round(t) - std::round(f), 100 * c.tickSteps[s].Mean() / tickTotal);
+    }
+    std::printf("  (step figures are medians; share is of the mean stepped tick, %.0f us)\n",
+                tickTotal);
+}
+
+} // namespace
+
+void CheckSteppedTickAndFloor()
+{
+    const StandInProcess standIn;
+    // The input window 10 pixels high at the screen's top edge: its strip lies partly above it.
+    RECT input = standIn.InputRect(), main{};
+    GetWindowRect(standIn.Main(), &main);
+    const std::wstring atTheTop = L"top=" + std::to_wstring(2 - (input.top - main.top));
+    const struct
+    {
+        const wchar_t *name;
+        std::vector<std::wstring> commands;
+        const wchar_t *status;
+    } states[] = {
+        {L"ready", {L"pattern=ready"}, L"READY"},
+        {L"busy", {L"pattern=busy"}, L"BUSY"},
+        {L"corner covered", {L"cover=corner"}, L""},
+        {L"disabled", {L"cover=none", L"enabled=0"}, L""},
+        {L"strip above the screen", {L"enabled=1", L"height=10", atTheTop}, L""},
+    };
+    const auto real = NewForm();
+    const auto stepped = NewForm();
+    for (const auto &state : states)
+    {
+        for (const std::wstring &command : state.commands)
+            standIn.Send(command);
+        StepClock clock;
+        const bool same = WaitFor(
+            [&] {
+                real->Timer1Timer(real.get());
+                SteppedTick(*stepped, clock);
+                return real->Edit1.Text() == state.status && SameLines(*real, *stepped);
+            },
+            15000);
+        if (!same)
+            throw std::runtime_error("the stepped tick does not leave what the tick leaves (" +
+                                     Narrow(state.name) + ")");
+        // The screen now shows the state the tick read: the floor must read it alike.
+        const bool ready = std::wstring_view(state.status) == L"READY";
+        if (Floor(nullptr) != ready)
+            throw std::runtime_error(std::string("the floor ") +
+                                     (ready ? "does not read" : "reads") + " ready (" +
+                                     Narrow(state.name) + ")");
+    }
+    std::printf("\nstepped tick and floor checked against the tick in %zu states: same lines and "
+                "preview, ready exactly in the ready one\n",
+                std::size(states));
+}
+
+void MeasureTickAgainstFloor(TForm2 &form)
+{
+    const StandInProcess standIn;
+    if (!TickUntilReady(form))
+        throw std::runtime_error("the monitor never read READY");
+    for (int i = 0; i < 50; ++i) // warm both paths
+    {
+        Tick(form);
+        Floor(nullptr);
+        PumpMessages();
+    }
+    PrintComparison("tick against its floor (stand-in ready)", Compare(form, 1000, true));
+}
+
+TickAndFloor TimeTickAndFloor(TForm2 &form, int passes)
+{
+    const Comparison c = Compare(form, passes, false);
+    return {c.tick.Median(), c.floor.Median(), c.notReady};
+}
