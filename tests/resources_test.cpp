@@ -1,6 +1,10 @@
 // Checks the resources compiled into Pimbrel.exe: the manifest (common controls v6, asInvoker,
-// no DPI declaration), the version block, and the MAINICON group. The executable is expected
-// next to the test binary and is mapped as a data file, so nothing in it runs.
+// no DPI declaration), the version record (read through the version API), and the MAINICON
+// group. The executable is expected next to the test binary and is mapped as a data file, so
+// nothing in it runs.
+
+#include "testsupport/Narrow.h"
+#include "testsupport/Process.h"
 
 #include <windows.h>
 
@@ -9,7 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -29,20 +33,12 @@ std::uint32_t ReadU32(const Bytes &data, size_t offset)
     return ReadU16(data, offset) | static_cast<std::uint32_t>(ReadU16(data, offset + 2)) << 16;
 }
 
-std::wstring PimbrelPath()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    path.resize(length);
-    return path.substr(0, path.find_last_of(L"\\/") + 1) + L"Pimbrel.exe";
-}
-
 class ResourcesTest : public ::testing::Test
 {
   protected:
     static void SetUpTestSuite()
     {
-        module_ = LoadLibraryExW(PimbrelPath().c_str(), nullptr,
+        module_ = LoadLibraryExW(PathBesideExe(L"Pimbrel.exe").c_str(), nullptr,
                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     }
 
@@ -134,106 +130,75 @@ TEST_F(ResourcesTest, ManifestSelectsCommonControls6AsInvokerWithoutDpiAwareness
     EXPECT_EQ(xml.find("dpiAware"), std::string::npos) << xml;
 }
 
-// One node of a VS_VERSIONINFO tree: wLength, wValueLength, wType, key, value, children.
-struct VersionNode
+// The executable's version record, read through Windows' version API as Explorer's file
+// properties read it.
+class VersionRecord
 {
-    std::wstring key;
-    std::uint16_t type = 0;
-    Bytes value;
-    std::vector<VersionNode> children;
-
-    const VersionNode *Child(const std::wstring &name) const
+  public:
+    explicit VersionRecord(const std::wstring &path)
     {
-        for (const auto &child : children)
-            if (child.key == name)
-                return &child;
-        return nullptr;
+        DWORD ignored = 0;
+        data_.resize(GetFileVersionInfoSizeW(path.c_str(), &ignored));
+        if (!data_.empty() &&
+            !GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(data_.size()), data_.data()))
+            data_.clear();
+    }
+    bool Present() const
+    {
+        return !data_.empty();
+    }
+    // The value at a sub-block path, as bytes; nullopt when the record has none.
+    std::optional<Bytes> Value(const std::wstring &subBlock) const
+    {
+        void *value = nullptr;
+        UINT length = 0;
+        if (!VerQueryValueW(data_.data(), subBlock.c_str(), &value, &length) || !value)
+            return std::nullopt;
+        const auto *begin = static_cast<const std::uint8_t *>(value);
+        return Bytes(begin, begin + length);
+    }
+    // A string of the 040904E4 (US English, code page 1252) table; nullopt when it has none.
+    std::optional<std::wstring> String(const std::wstring &name) const
+    {
+        void *value = nullptr;
+        UINT length = 0; // in characters, the terminator included
+        if (!VerQueryValueW(data_.data(), (L"\\StringFileInfo\\040904E4\\" + name).c_str(), &value,
+                            &length) ||
+            !value)
+            return std::nullopt;
+        return std::wstring(static_cast<const wchar_t *>(value));
     }
 
-    std::wstring Text() const
-    {
-        std::wstring text;
-        for (size_t i = 0; i + 1 < value.size(); i += 2)
-        {
-            wchar_t c = static_cast<wchar_t>(ReadU16(value, i));
-            if (c == L'\0')
-                break;
-            text += c;
-        }
-        return text;
-    }
+  private:
+    Bytes data_;
 };
-
-size_t Align4(size_t offset)
-{
-    return (offset + 3) & ~size_t{3};
-}
-
-// Offsets are relative to the resource start, which is DWORD aligned like the structure itself.
-VersionNode ParseVersionNode(const Bytes &data, size_t begin)
-{
-    VersionNode node;
-    size_t end = begin + ReadU16(data, begin);
-    size_t valueLength = ReadU16(data, begin + 2);
-    node.type = ReadU16(data, begin + 4);
-    size_t at = begin + 6;
-    for (wchar_t c; (c = static_cast<wchar_t>(ReadU16(data, at))) != L'\0'; at += 2)
-        node.key += c;
-    at = Align4(at + 2);
-    // Text values count WCHARs, binary ones count bytes.
-    size_t valueBytes = node.type == 1 ? valueLength * 2 : valueLength;
-    valueBytes = std::min(valueBytes, end > at ? end - at : 0);
-    node.value.assign(data.begin() + at, data.begin() + at + valueBytes);
-    for (at = Align4(at + valueBytes); at + 6 <= end;)
-    {
-        size_t length = ReadU16(data, at);
-        if (length == 0)
-            break;
-        node.children.push_back(ParseVersionNode(data, at));
-        at = Align4(at + length);
-    }
-    return node;
-}
 
 TEST_F(ResourcesTest, VersionInfoHoldsOnlyVersionStringsFor0409Cp1252)
 {
-    Bytes raw = Resource(RT_VERSION, MAKEINTRESOURCEW(VS_VERSION_INFO));
-    ASSERT_GE(raw.size(), 6u) << "no version resource";
-    VersionNode root = ParseVersionNode(raw, 0);
-    ASSERT_EQ(root.key, L"VS_VERSION_INFO");
+    const VersionRecord record(PathBesideExe(L"Pimbrel.exe"));
+    ASSERT_TRUE(record.Present()) << "no version record, error " << GetLastError();
 
-    ASSERT_EQ(root.value.size(), sizeof(VS_FIXEDFILEINFO));
+    const std::optional<Bytes> root = record.Value(L"\\");
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->size(), sizeof(VS_FIXEDFILEINFO));
     VS_FIXEDFILEINFO fixed;
-    std::memcpy(&fixed, root.value.data(), sizeof fixed);
+    std::memcpy(&fixed, root->data(), sizeof fixed);
     EXPECT_EQ(fixed.dwSignature, 0xFEEF04BDu);
     EXPECT_EQ(fixed.dwFileVersionMS, 0x00010000u);
     EXPECT_EQ(fixed.dwFileVersionLS, 0u);
     EXPECT_EQ(fixed.dwProductVersionMS, 0x00010000u);
     EXPECT_EQ(fixed.dwProductVersionLS, 0u);
 
-    const VersionNode *translation = nullptr;
-    if (const VersionNode *var = root.Child(L"VarFileInfo"))
-        translation = var->Child(L"Translation");
-    ASSERT_NE(translation, nullptr);
-    ASSERT_EQ(translation->value.size(), 4u) << "expected a single language/code page pair";
-    EXPECT_EQ(ReadU16(translation->value, 0), 0x0409);
-    EXPECT_EQ(ReadU16(translation->value, 2), 1252);
+    const std::optional<Bytes> translation = record.Value(L"\\VarFileInfo\\Translation");
+    ASSERT_TRUE(translation);
+    ASSERT_EQ(translation->size(), 4u) << "expected a single language/code page pair";
+    EXPECT_EQ(ReadU16(*translation, 0), 0x0409);
+    EXPECT_EQ(ReadU16(*translation, 2), 1252);
 
-    const VersionNode *strings = root.Child(L"StringFileInfo");
-    ASSERT_NE(strings, nullptr);
-    ASSERT_EQ(strings->children.size(), 1u);
-    const VersionNode &table = strings->children.front();
-    EXPECT_EQ(table.key, L"040904E4");
-
-    std::map<std::wstring, std::wstring> values;
-    for (const auto &entry : table.children)
-        values[entry.key] = entry.Text();
-    // Exactly these two: no CompanyName, ProductName or FileDescription.
-    const std::map<std::wstring, std::wstring> expected = {
-        {L"FileVersion", L"1.0.0.0"},
-        {L"ProductVersion", L"1.0.0.0"},
-    };
-    EXPECT_EQ(values, expected);
+    EXPECT_EQ(record.String(L"FileVersion"), L"1.0.0.0");
+    EXPECT_EQ(record.String(L"ProductVersion"), L"1.0.0.0");
+    for (const wchar_t *absent : {L"CompanyName", L"ProductName", L"FileDescription"})
+        EXPECT_EQ(record.String(absent), std::nullopt) << Narrow(absent);
 }
 
 TEST_F(ResourcesTest, MainIconHasEveryListedSizeAt32Bpp)
