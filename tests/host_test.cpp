@@ -4,8 +4,10 @@
 #include "host/ZelkCtrl2015.h"
 #include "testsupport/MonitorForm.h"
 #include "testsupport/Narrow.h"
+#include "testsupport/ScreenPixels.h"
 #include "testsupport/StandInProcess.h"
 #include "testsupport/Wait.h"
+#include "testsupport/WindowLists.h"
 
 #include <gtest/gtest.h>
 
@@ -87,20 +89,12 @@ TEST_F(Host, MainWindowIsMatchedByClassAndTitlePrefix)
     }
 }
 
-BOOL CALLBACK CollectWindows(HWND h, LPARAM lp)
-{
-    reinterpret_cast<std::vector<HWND> *>(lp)->push_back(h);
-    return TRUE;
-}
-
 TEST_F(Host, FirstMainWindowInEnumerationOrderWinsAndIsKept)
 {
     const TestWindow a(L"Qt5QWindowIcon", L"DraftSight - [a.dwg]");
     const TestWindow b(L"Qt5QWindowIcon", L"ARES Commander 2015 - [b.dwg]");
-    std::vector<HWND> order;
-    EnumWindows(CollectWindows, reinterpret_cast<LPARAM>(&order));
     HWND first = nullptr;
-    for (HWND h : order)
+    for (HWND h : TopLevelWindows())
         if (h == a.get() || h == b.get())
         {
             first = h;
@@ -150,8 +144,7 @@ TEST_F(Host, CommandWindowIsFoundAmongTopLevelWindowsBeforeAnyMainWindow)
 
     // Windows documents EnumChildWindows with a null parent as EnumWindows; say what this
     // window system does with it.
-    std::vector<HWND> seen;
-    EnumChildWindows(nullptr, CollectWindows, reinterpret_cast<LPARAM>(&seen));
+    const std::vector<HWND> seen = ChildWindows(nullptr);
     std::printf("EnumChildWindows(NULL) enumerated %zu windows: %s\n", seen.size(),
                 seen.empty() ? "nothing, unlike Windows' documentation (as Wine 8.0 does)"
                              : "the top-level windows, as Windows documents");
@@ -369,26 +362,10 @@ LRESULT CALLBACK PatternProc(HWND h, UINT m, WPARAM w, LPARAM l)
     return 0;
 }
 
-// Compares a 24-bit capture (scan line 0 at the top) with the pattern at screen (left, top).
+// Compares a 24-bit capture with the pattern at screen (left, top).
 ::testing::AssertionResult HoldsScreenPixels(const TBitmap &bmp, int left, int top)
 {
-    for (int y = 0; y < bmp.Height(); ++y)
-    {
-        const BYTE *line = bmp.ScanLine(y);
-        for (int x = 0; x < bmp.Width(); ++x)
-        {
-            const COLORREF want = PixelAt(left + x, top + y);
-            const COLORREF got = RGB(line[3 * x + 2], line[3 * x + 1], line[3 * x]);
-            if (got != want)
-            {
-                char text[128];
-                std::snprintf(text, sizeof text, "pixel (%d, %d): expected %06lX, got %06lX", x, y,
-                              static_cast<unsigned long>(want), static_cast<unsigned long>(got));
-                return ::testing::AssertionFailure() << text;
-            }
-        }
-    }
-    return ::testing::AssertionSuccess();
+    return PixelsAre(bmp, [&](int x, int y) { return PixelAt(left + x, top + y); });
 }
 
 TEST_F(Host, CaptureCopiesTheScreenRectangle)

@@ -6,9 +6,11 @@
 #include "host/ZelkCtrl2015.h"
 #include "standin/StandInCommands.h"
 #include "testsupport/MessageCounter.h"
+#include "testsupport/MonitorFixture.h"
 #include "testsupport/MonitorForm.h"
 #include "testsupport/MonitorProcess.h"
 #include "testsupport/Narrow.h"
+#include "testsupport/ScreenPixels.h"
 #include "testsupport/StandInProcess.h"
 #include "testsupport/Wait.h"
 
@@ -30,35 +32,6 @@ RECT ClientBounds(HWND control)
     return r;
 }
 
-// A 24-bit copy of a screen rectangle; scan line 0 is its top row.
-std::unique_ptr<TBitmap> Screen(const RECT &r)
-{
-    auto bmp = std::make_unique<TBitmap>();
-    bmp->SetPixelFormat(pf24bit);
-    CaptureToBmp(r.left, r.top, r.right - r.left, r.bottom - r.top, *bmp);
-    return bmp;
-}
-
-COLORREF PixelOf(const TBitmap &bmp, int x, int y)
-{
-    const BYTE *p = bmp.ScanLine(y) + 3 * x;
-    return RGB(p[2], p[1], p[0]);
-}
-
-// The colour of pixel (x, y) of a 24-bit top-down DIB.
-COLORREF PixelOf(const TDib &dib, int x, int y)
-{
-    const BYTE *p = dib.bits + static_cast<size_t>(y) * dib.Stride() + 3 * x;
-    return RGB(p[2], p[1], p[0]);
-}
-
-std::string Hex(COLORREF c)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
-    return text;
-}
-
 // Whether a picture holds the stand-in's strip under pattern=gradient, pixel for pixel.
 bool HoldsGradient(const TDib &picture)
 {
@@ -73,81 +46,17 @@ bool HoldsGradient(const TDib &picture)
 }
 
 // Whether the control shows the picture on the screen unscaled from its top-left corner, clipped
-// to the control, and the background colour where the picture does not reach. Mismatches are
-// given as x, y (in the control), expected and actual colour as hex RRGGBB.
+// to the control, and the background colour where the picture does not reach.
 ::testing::AssertionResult ShowsPicture(HWND control, const TDib &picture, COLORREF background)
 {
-    RECT r{};
-    GetWindowRect(control, &r);
-    TBitmap shot;
-    shot.SetPixelFormat(pf24bit);
-    if (!CaptureToBmp(r.left, r.top, r.right - r.left, r.bottom - r.top, shot))
-        return ::testing::AssertionFailure() << "the control's rectangle could not be copied";
-    int mismatches = 0;
-    std::string first;
-    for (int y = 0; y < shot.Height(); ++y)
-        for (int x = 0; x < shot.Width(); ++x)
-        {
-            const bool inPicture = x < picture.width && y < picture.height;
-            const COLORREF expected = inPicture ? PixelOf(picture, x, y) : background;
-            const COLORREF actual = PixelOf(shot, x, y);
-            if (actual != expected && ++mismatches <= 5)
-                first += "\n  (" + std::to_string(x) + ", " + std::to_string(y) + "): expected " +
-                         Hex(expected) + ", actual " + Hex(actual);
-        }
-    if (mismatches == 0)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << mismatches << " of " << shot.Width() * shot.Height()
-                                         << " pixels differ; the first:" << first;
+    return ShowsPixels(control, [&](int x, int y) {
+        return x < picture.width && y < picture.height ? PixelOf(picture, x, y) : background;
+    });
 }
-
-bool ShowsInk(HWND control, COLORREF ink)
-{
-    RECT r{};
-    GetWindowRect(control, &r);
-    const auto shot = Screen(r);
-    for (int y = 0; y < shot->Height(); ++y)
-        for (int x = 0; x < shot->Width(); ++x)
-            if (PixelOf(*shot, x, y) == ink)
-                return true;
-    return false;
-}
-
-// The monitor window of this process beside a stand-in; ticks are called directly.
-class Monitor : public ::testing::Test
-{
-  protected:
-    void SetUp() override
-    {
-        form_ = std::make_unique<TForm2>();
-        Form2 = form_.get();
-        PrepareForDirectTicks(*form_);
-    }
-    void TearDown() override
-    {
-        Form2 = nullptr;
-    }
-
-    void Tick()
-    {
-        form_->Timer1Timer(form_.get());
-    }
-    // Ticks until the status line reads status: pixels reach the screen a little after the
-    // stand-in paints them.
-    bool TickUntil(const wchar_t *status)
-    {
-        return WaitFor([&] {
-            Tick();
-            return form_->Edit1.Text() == status;
-        });
-    }
-
-    std::unique_ptr<TForm2> form_;
-};
 
 TEST_F(Monitor, WindowIsBuiltFromItsLayout)
 {
-    const HWND hwnd = form_->Handle();
+    const HWND hwnd = form_.Handle();
     wchar_t caption[32]{};
     GetWindowTextW(hwnd, caption, 32);
     EXPECT_STREQ(caption, L"Form2");
@@ -175,9 +84,9 @@ TEST_F(Monitor, WindowIsBuiltFromItsLayout)
         HWND hwnd;
         RECT bounds;
     } controls[] = {
-        {"Image1", form_->Image1.Handle(), {8, 62, 158, 80}},
-        {"Edit1", form_->Edit1.Handle(), {8, 35, 158, 56}},
-        {"Edit2", form_->Edit2.Handle(), {8, 8, 158, 29}},
+        {"Image1", form_.Image1.Handle(), {8, 62, 158, 80}},
+        {"Edit1", form_.Edit1.Handle(), {8, 35, 158, 56}},
+        {"Edit2", form_.Edit2.Handle(), {8, 8, 158, 29}},
     };
     for (const Control &c : controls)
     {
@@ -188,20 +97,20 @@ TEST_F(Monitor, WindowIsBuiltFromItsLayout)
         EXPECT_EQ(r.right, c.bounds.right);
         EXPECT_EQ(r.bottom, c.bounds.bottom);
     }
-    EXPECT_EQ(GetNextDlgTabItem(hwnd, nullptr, FALSE), form_->Edit1.Handle()) << "tab order 0";
-    EXPECT_EQ(GetNextDlgTabItem(hwnd, form_->Edit1.Handle(), FALSE), form_->Edit2.Handle());
+    EXPECT_EQ(GetNextDlgTabItem(hwnd, nullptr, FALSE), form_.Edit1.Handle()) << "tab order 0";
+    EXPECT_EQ(GetNextDlgTabItem(hwnd, form_.Edit1.Handle(), FALSE), form_.Edit2.Handle());
 
     LOGFONTW font{};
-    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form_->Edit1.Handle(), WM_GETFONT, 0, 0)),
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form_.Edit1.Handle(), WM_GETFONT, 0, 0)),
                sizeof font, &font);
     EXPECT_STREQ(font.lfFaceName, L"Tahoma");
     EXPECT_EQ(font.lfHeight, -11);
 
     // Before the first tick.
-    EXPECT_EQ(form_->Edit2.Text(), L"Edit2");
-    EXPECT_EQ(form_->Edit1.Text(), L"Edit1");
-    EXPECT_FALSE(form_->Image1.Picture());
-    EXPECT_EQ(form_->Timer1.Interval(), 100u);
+    EXPECT_EQ(form_.Edit2.Text(), L"Edit2");
+    EXPECT_EQ(form_.Edit1.Text(), L"Edit1");
+    EXPECT_FALSE(form_.Image1.Picture());
+    EXPECT_EQ(form_.Timer1.Interval(), 100u);
 }
 
 struct Outcome
@@ -237,7 +146,7 @@ TEST_F(Monitor, EachSituationGivesItsOutcome)
         SCOPED_TRACE(o.name);
         for (const wchar_t *reset : {L"pattern=ready", L"enabled=1", L"cover=none", L"width=400"})
             standIn.Send(reset);
-        ASSERT_TRUE(TickUntil(L"READY")) << Narrow(form_->Edit1.Text());
+        ASSERT_TRUE(TickUntil(L"READY")) << Narrow(form_.Edit1.Text());
         // Start from a status line that differs from the outcome.
         if (std::wstring(o.status) == L"READY")
         {
@@ -245,14 +154,14 @@ TEST_F(Monitor, EachSituationGivesItsOutcome)
             ASSERT_TRUE(TickUntil(L"BUSY"));
         }
         standIn.Send(o.command);
-        EXPECT_TRUE(TickUntil(o.status)) << "status reads " << Narrow(form_->Edit1.Text());
-        EXPECT_EQ(form_->Edit2.Text(), o.corner);
-        EXPECT_EQ(static_cast<bool>(form_->Image1.Picture()), o.preview);
+        EXPECT_TRUE(TickUntil(o.status)) << "status reads " << Narrow(form_.Edit1.Text());
+        EXPECT_EQ(form_.Edit2.Text(), o.corner);
+        EXPECT_EQ(static_cast<bool>(form_.Image1.Picture()), o.preview);
         if (*o.status)
         {
-            EXPECT_EQ(form_->Edit1.FontColor(), o.ink == blue ? clBlue : clRed);
-            UpdateWindow(form_->Handle());
-            EXPECT_TRUE(WaitFor([&] { return ShowsInk(form_->Edit1.Handle(), o.ink); }, 2000))
+            EXPECT_EQ(form_.Edit1.FontColor(), o.ink == blue ? clBlue : clRed);
+            UpdateWindow(form_.Handle());
+            EXPECT_TRUE(WaitFor([&] { return ShowsInk(form_.Edit1.Handle(), o.ink); }, 2000))
                 << "the status line is painted in its colour";
         }
     }
@@ -264,18 +173,18 @@ TEST_F(Monitor, PreviewShowsTheStripUnscaledFromItsTopLeftCornerAndClipped)
     std::shared_ptr<const TDib> picture;
     ASSERT_TRUE(WaitFor([&] {
         Tick();
-        picture = form_->Image1.Picture();
+        picture = form_.Image1.Picture();
         return picture && HoldsGradient(*picture);
     })) << "the preview holds the strip as the stand-in paints it";
-    EXPECT_EQ(form_->Edit1.Text(), L"BUSY");
+    EXPECT_EQ(form_.Edit1.Text(), L"BUSY");
 
     // The control is shorter than the picture: rows 18 and 19 fall outside it.
-    const HWND image = form_->Image1.Handle();
+    const HWND image = form_.Image1.Handle();
     RECT client{};
     GetClientRect(image, &client);
     ASSERT_EQ(client.right, 150);
     ASSERT_EQ(client.bottom, 18);
-    UpdateWindow(form_->Handle());
+    UpdateWindow(form_.Handle());
     ::testing::AssertionResult shown = ::testing::AssertionFailure();
     WaitFor(
         [&] {
@@ -308,10 +217,10 @@ TEST_F(Monitor, PreviewShowsTheStripOfEachStatusAndEarlierPicturesKeepTheirPixel
     {
         standIn.Send(c.pattern);
         ASSERT_TRUE(TickUntil(c.status));
-        EXPECT_EQ(firstPixel(*form_->Image1.Picture()), c.firstPixel)
+        EXPECT_EQ(firstPixel(*form_.Image1.Picture()), c.firstPixel)
             << Narrow(c.pattern) << ": the preview shows the strip the status was read from";
         if (!first)
-            first = form_->Image1.Picture();
+            first = form_.Image1.Picture();
         EXPECT_EQ(firstPixel(*first), RGB(0, 0, 0xFF)) << "later copies do not reach it";
     }
 }
@@ -322,14 +231,14 @@ TEST_F(Monitor, CoveredTickKeepsTheStatusColour)
     ASSERT_TRUE(TickUntil(L"BUSY"));
     standIn.Send(L"cover=corner");
     ASSERT_TRUE(TickUntil(L""));
-    EXPECT_EQ(form_->Edit1.FontColor(), clRed);
+    EXPECT_EQ(form_.Edit1.FontColor(), clRed);
 }
 
 TEST_F(Monitor, IdenticalTicksLeaveTheSelectionAlone)
 {
     StandInProcess standIn;
     ASSERT_TRUE(TickUntil(L"READY"));
-    for (HWND edit : {form_->Edit1.Handle(), form_->Edit2.Handle()})
+    for (HWND edit : {form_.Edit1.Handle(), form_.Edit2.Handle()})
     {
         SendMessageW(edit, EM_SETSEL, 1, 3);
         for (int i = 0; i < 5; ++i)
@@ -346,13 +255,13 @@ TEST_F(Monitor, PreviewRepaintsOnlyWhenItsPixelsChange)
 {
     StandInProcess standIn;
     ASSERT_TRUE(TickUntil(L"READY"));
-    UpdateWindow(form_->Handle());
-    const MessageCounter preview(form_->Image1.Handle());
+    UpdateWindow(form_.Handle());
+    const MessageCounter preview(form_.Image1.Handle());
     // Runs the step, then lets every paint it caused happen; returns the preview's repaints.
     const auto paintsAfter = [&](auto step) {
         const int before = preview.paints;
         step();
-        UpdateWindow(form_->Handle());
+        UpdateWindow(form_.Handle());
         PumpMessages();
         return preview.paints - before;
     };
@@ -360,7 +269,7 @@ TEST_F(Monitor, PreviewRepaintsOnlyWhenItsPixelsChange)
         for (int i = 0; i < 10; ++i)
         {
             Tick();
-            UpdateWindow(form_->Handle());
+            UpdateWindow(form_.Handle());
             PumpMessages();
         }
     };
@@ -372,10 +281,10 @@ TEST_F(Monitor, PreviewRepaintsOnlyWhenItsPixelsChange)
               1)
         << "a changed strip";
     EXPECT_EQ(paintsAfter(identicalTicks), 0) << "busy strip";
-    const auto picture = form_->Image1.Picture();
-    EXPECT_EQ(paintsAfter([&] { form_->Image1.ClearPicture(); }), 1) << "cleared";
+    const auto picture = form_.Image1.Picture();
+    EXPECT_EQ(paintsAfter([&] { form_.Image1.ClearPicture(); }), 1) << "cleared";
     EXPECT_EQ(paintsAfter([&] { Tick(); }), 1) << "the same strip again after a cleared preview";
-    EXPECT_NE(form_->Image1.Picture(), picture) << "the newest picture is kept, even when alike";
+    EXPECT_NE(form_.Image1.Picture(), picture) << "the newest picture is kept, even when alike";
 }
 
 TEST_F(Monitor, FollowsTheCadProgramClosingAndStartingAgain)
@@ -384,13 +293,13 @@ TEST_F(Monitor, FollowsTheCadProgramClosingAndStartingAgain)
     ASSERT_TRUE(TickUntil(L"BUSY"));
     standIn.Quit();
     Tick();
-    EXPECT_EQ(form_->Edit1.Text(), L"");
-    EXPECT_EQ(form_->Edit2.Text(), L"");
-    EXPECT_FALSE(form_->Image1.Picture());
+    EXPECT_EQ(form_.Edit1.Text(), L"");
+    EXPECT_EQ(form_.Edit2.Text(), L"");
+    EXPECT_FALSE(form_.Image1.Picture());
 
     standIn.Restart();
     EXPECT_TRUE(TickUntil(L"BUSY")) << "probing resumes with the same monitor";
-    EXPECT_EQ(form_->Edit2.Text(), L"Command");
+    EXPECT_EQ(form_.Edit2.Text(), L"Command");
 }
 
 TEST_F(Monitor, InputWindowThatAnswersLateIsReadOneThatDoesNotAnswerIsBusy)
@@ -400,20 +309,20 @@ TEST_F(Monitor, InputWindowThatAnswersLateIsReadOneThatDoesNotAnswerIsBusy)
     for (int i = 0; i < 10; ++i)
     {
         Tick();
-        EXPECT_EQ(form_->Edit1.Text(), L"READY") << "tick " << i;
-        EXPECT_EQ(form_->Edit2.Text(), L"Command") << "tick " << i;
+        EXPECT_EQ(form_.Edit1.Text(), L"READY") << "tick " << i;
+        EXPECT_EQ(form_.Edit2.Text(), L"Command") << "tick " << i;
     }
 
     standIn.Hang(3000);
     Tick();
-    EXPECT_EQ(form_->Edit1.Text(), L"BUSY") << "uniform pixels, but no answer";
-    EXPECT_EQ(form_->Edit1.FontColor(), clRed);
-    EXPECT_EQ(form_->Edit2.Text(), kNoAnswerText);
-    EXPECT_TRUE(form_->Image1.Picture());
+    EXPECT_EQ(form_.Edit1.Text(), L"BUSY") << "uniform pixels, but no answer";
+    EXPECT_EQ(form_.Edit1.FontColor(), clRed);
+    EXPECT_EQ(form_.Edit2.Text(), kNoAnswerText);
+    EXPECT_TRUE(form_.Image1.Picture());
     EXPECT_TRUE(WaitFor(
         [&] {
             Tick();
-            return form_->Edit1.Text() == L"READY";
+            return form_.Edit1.Text() == L"READY";
         },
         10000))
         << "ready again when the hang ends";
@@ -440,25 +349,6 @@ struct DpiCalls
     }
 };
 
-// The monitor window, recording the thread's DPI awareness when the tick makes its capture
-// bitmap: after the rectangle and the point look-ups, before the copy.
-class AwarenessRecordingForm : public TForm2
-{
-  public:
-    DpiCalls dpi;
-    DPI_AWARENESS seen = DPI_AWARENESS_INVALID;
-    bool failing = false;
-
-  protected:
-    std::unique_ptr<TBitmap> NewCaptureBitmap() override
-    {
-        seen = dpi.Thread();
-        if (failing)
-            throw std::runtime_error("Injected capture failure");
-        return TForm2::NewCaptureBitmap();
-    }
-};
-
 struct DpiCase
 {
     const char *name;
@@ -469,11 +359,15 @@ struct DpiCase
 
 TEST(ScaledDisplay, ProbeRunsPerMonitorAwareAndGivesTheThreadItsAwarenessBack)
 {
-    AwarenessRecordingForm form;
-    const DpiCalls &dpi = form.dpi;
+    const DpiCalls dpi;
     if (!dpi.get || !dpi.set || !dpi.awarenessOf)
         GTEST_SKIP() << "no SetThreadDpiAwarenessContext here (before Windows 10 1607): the "
                         "probe runs as it would without it";
+    FailingCaptureForm form;
+    // The thread's awareness when the tick makes its capture bitmap: after the rectangle and the
+    // point look-ups, before the copy.
+    DPI_AWARENESS seen = DPI_AWARENESS_INVALID;
+    form.onCapture = [&] { seen = dpi.Thread(); };
     PrepareForDirectTicks(form);
     StandInProcess standIn;
 
@@ -491,7 +385,7 @@ TEST(ScaledDisplay, ProbeRunsPerMonitorAwareAndGivesTheThreadItsAwarenessBack)
         const DPI_AWARENESS_CONTEXT previous = dpi.set(c.before);
         ASSERT_EQ(dpi.Thread(), c.awarenessBefore);
         form.failing = c.raises;
-        form.seen = DPI_AWARENESS_INVALID;
+        seen = DPI_AWARENESS_INVALID;
         bool raised = false;
         try
         {
@@ -504,14 +398,11 @@ TEST(ScaledDisplay, ProbeRunsPerMonitorAwareAndGivesTheThreadItsAwarenessBack)
         const DPI_AWARENESS after = dpi.Thread();
         dpi.set(previous);
         EXPECT_EQ(raised, c.raises);
-        EXPECT_EQ(form.seen, DPI_AWARENESS_PER_MONITOR_AWARE) << "inside the probe's calls";
+        EXPECT_EQ(seen, DPI_AWARENESS_PER_MONITOR_AWARE) << "inside the probe's calls";
         EXPECT_EQ(after, c.awarenessBefore) << "given back after the tick";
     }
     form.failing = false;
-    EXPECT_TRUE(WaitFor([&] {
-        form.Timer1Timer(&form);
-        return form.Edit1.Text() == L"READY";
-    }));
+    EXPECT_TRUE(TickUntil(form, L"READY"));
 }
 
 // Run once more by ctest with the display at 150 % (scripts/at-150-percent.sh), where a thread

@@ -6,11 +6,15 @@
 #include "app/PimbrelUnit.h"
 #include "host/ZelkCtrl2015.h"
 #include "app/Strip.h"
+#include "testsupport/MessageBoxes.h"
+#include "testsupport/MonitorFixture.h"
 #include "testsupport/MonitorForm.h"
 #include "testsupport/MonitorProcess.h"
 #include "testsupport/Narrow.h"
+#include "testsupport/ScreenPixels.h"
 #include "testsupport/StandInProcess.h"
 #include "testsupport/Wait.h"
+#include "testsupport/WindowLists.h"
 
 #include <windows.h>
 
@@ -67,31 +71,20 @@ class GdiFiller
     std::vector<UniqueRegion> held_;
 };
 
-BOOL CALLBACK CountWindow(HWND, LPARAM count)
-{
-    ++*reinterpret_cast<long *>(count);
-    return TRUE;
-}
-
-BOOL CALLBACK CountOwnWindowTree(HWND h, LPARAM count)
-{
-    DWORD pid = 0;
-    GetWindowThreadProcessId(h, &pid);
-    if (pid == GetCurrentProcessId())
-    {
-        CountWindow(h, count);
-        EnumChildWindows(h, CountWindow, count);
-    }
-    return TRUE;
-}
-
 // This process's windows: top-level, message-only (the timer's) and all their descendants.
 long OwnWindows()
 {
-    long count = 0;
-    EnumWindows(CountOwnWindowTree, reinterpret_cast<LPARAM>(&count));
+    std::vector<HWND> roots = TopLevelWindows();
     for (HWND h = nullptr; (h = FindWindowExW(HWND_MESSAGE, h, nullptr, nullptr)) != nullptr;)
-        CountOwnWindowTree(h, reinterpret_cast<LPARAM>(&count));
+        roots.push_back(h);
+    long count = 0;
+    for (HWND h : roots)
+    {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(h, &pid);
+        if (pid == GetCurrentProcessId())
+            count += 1 + static_cast<long>(ChildWindows(h).size());
+    }
     return count;
 }
 
@@ -137,62 +130,6 @@ void Print(const char *when, long ticks, const Usage &u)
                 static_cast<size_t>(u.privateBytes / 1024));
 }
 
-// The monitor window whose capture bitmap cannot be made while `failing` is set.
-class TestForm : public TForm2
-{
-  public:
-    std::atomic<bool> failing = false;
-
-  protected:
-    std::unique_ptr<TBitmap> NewCaptureBitmap() override
-    {
-        if (failing)
-            throw std::runtime_error("Injected capture failure");
-        return TForm2::NewCaptureBitmap();
-    }
-};
-
-// The monitor window of this process beside a stand-in, its timer stopped: ticks are called
-// directly, each timed.
-class Monitor : public ::testing::Test
-{
-  protected:
-    void SetUp() override
-    {
-        PrepareForDirectTicks(form_);
-    }
-
-    void Tick()
-    {
-        const auto start = Clock::now();
-        ++ticks_;
-        form_.Timer1Timer(&form_);
-        slowestTickMs_ = std::max(slowestTickMs_, MsSince(start));
-    }
-    // Ticks until the lines and the preview show this; a null corner accepts any corner text.
-    ::testing::AssertionResult TickUntilShown(const wchar_t *status, const wchar_t *corner,
-                                              bool preview)
-    {
-        const auto shown = [&] {
-            return form_.Edit1.Text() == status && (!corner || form_.Edit2.Text() == corner) &&
-                   static_cast<bool>(form_.Image1.Picture()) == preview;
-        };
-        if (WaitFor([&] {
-                Tick();
-                return shown();
-            }))
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure()
-               << "shows status \"" << Narrow(form_.Edit1.Text()) << "\", corner \""
-               << Narrow(form_.Edit2.Text().substr(0, 40)) << "\", "
-               << (form_.Image1.Picture() ? "a preview" : "no preview");
-    }
-
-    TestForm form_;
-    long ticks_ = 0;
-    double slowestTickMs_ = 0;
-};
-
 // 1. A hung CAD program.
 
 // The form runs on its real timer here, so that every tick can be counted and timed; seen from
@@ -201,7 +138,7 @@ TEST(HungCadProgram, MonitorKeepsAnsweringAndRecoversByItself)
 {
     ResetZelkHandles();
     StandInProcess standIn;
-    TestForm form; // its timer runs from construction
+    FailingCaptureForm form; // its timer runs from construction
     ShowWindow(form.Handle(), SW_SHOWNOACTIVATE);
     struct TickRecord
     {
@@ -276,28 +213,12 @@ TEST(HungCadProgram, MonitorKeepsAnsweringAndRecoversByItself)
 
 // 2. An error inside a tick.
 
-// The dialog windows of a thread that are shown: its message boxes.
-std::vector<HWND> MessageBoxes(DWORD threadId)
-{
-    std::vector<HWND> boxes;
-    EnumThreadWindows(
-        threadId,
-        [](HWND h, LPARAM found) {
-            wchar_t className[16]{};
-            GetClassNameW(h, className, 16);
-            if (IsWindowVisible(h) && std::wstring_view(className) == L"#32770")
-                reinterpret_cast<std::vector<HWND> *>(found)->push_back(h);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&boxes));
-    return boxes;
-}
-
 TEST(TickError, ShowsOneBoxWhileTicksGoOnAndTheNextTickRunsNormally)
 {
     ResetZelkHandles();
     StandInProcess standIn;
-    TestForm form; // on its real timer: the box is modal and its loop dispatches the timer
+    FailingCaptureForm
+        form; // on its real timer: the box is modal and its loop dispatches the timer
     ShowWindow(form.Handle(), SW_SHOWNOACTIVATE);
     std::atomic<int> ticks = 0, depth = 0, deepest = 0;
     form.Timer1.OnTimer = [&](TObject *sender) {
@@ -323,18 +244,10 @@ TEST(TickError, ShowsOneBoxWhileTicksGoOnAndTheNextTickRunsNormally)
     int mostBoxes = 0, ticksWhileOpen = 0;
     form.failing = true;
     std::thread watcher([&] {
-        HWND box = nullptr;
-        for (const ULONGLONG end = GetTickCount64() + 5000; !box && GetTickCount64() < end;
-             Sleep(10))
-            if (const std::vector<HWND> boxes = MessageBoxes(gui); !boxes.empty())
-                box = boxes.front();
+        const HWND box = WaitForMessageBox(gui, 5000);
         if (box)
         {
-            wchar_t text[128]{};
-            DWORD_PTR copied = 0;
-            SendMessageTimeoutW(GetDlgItem(box, 0xFFFF), WM_GETTEXT, 128,
-                                reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000, &copied);
-            boxText = text;
+            boxText = MessageBoxText(box);
             // A second of timer messages, every tick failing again, while the box stays open.
             const int ticksAtOpen = ticks;
             for (const ULONGLONG end = GetTickCount64() + 1000; GetTickCount64() < end; Sleep(20))
@@ -344,7 +257,7 @@ TEST(TickError, ShowsOneBoxWhileTicksGoOnAndTheNextTickRunsNormally)
         form.failing = false;
         ticksAtDismissal = ticks.load();
         if (box)
-            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            PressOk(box);
         dismissed = true;
     });
     const bool readyAgain = WaitFor(
@@ -369,7 +282,7 @@ TEST(TickError, ShowsOneBoxWhileTicksGoOnAndTheNextTickRunsNormally)
 TEST_F(Monitor, EveryFailingTickReleasesWhatItCreated)
 {
     StandInProcess standIn;
-    ASSERT_TRUE(TickUntilShown(L"READY", L"Command", true));
+    ASSERT_TRUE(TickUntil(L"READY", L"Command", true));
     Tick(); // one preview picture held, as after every failing tick below
     long before = static_cast<long>(GdiFiller(0).Held());
 
@@ -408,13 +321,13 @@ TEST_F(Monitor, EveryFailingTickReleasesWhatItCreated)
         if (previewLetGo)
         {
             // A preview held again; pumping messages meanwhile may leave paint objects behind.
-            ASSERT_TRUE(TickUntilShown(L"READY", L"Command", true));
+            ASSERT_TRUE(TickUntil(L"READY", L"Command", true));
             before = static_cast<long>(GdiFiller(0).Held());
         }
     }
     EXPECT_GE(failures, 1);
     EXPECT_TRUE(ran) << "with enough handles to spare the tick runs";
-    EXPECT_TRUE(TickUntilShown(L"READY", L"Command", true));
+    EXPECT_TRUE(TickUntil(L"READY", L"Command", true));
 }
 
 // 3. Bad answers and odd geometry.
@@ -475,10 +388,10 @@ TEST_F(Monitor, BadAnswersAndOddGeometryGiveAClearOutcome)
         SCOPED_TRACE(c.name);
         for (const std::wstring &command : reset)
             standIn.Send(command);
-        ASSERT_TRUE(TickUntilShown(L"READY", L"Command", true));
+        ASSERT_TRUE(TickUntil(L"READY", L"Command", true));
         for (const std::wstring &command : c.commands)
             standIn.Send(command);
-        EXPECT_TRUE(TickUntilShown(c.status, c.corner, c.preview));
+        EXPECT_TRUE(TickUntil(c.status, c.corner, c.preview));
         for (int i = 0; i < 20; ++i) // and it stays so
             Tick();
         EXPECT_EQ(form_.Edit1.Text(), c.status);
@@ -496,7 +409,7 @@ TEST_F(Monitor, BadAnswersAndOddGeometryGiveAClearOutcome)
 TEST_F(Monitor, StaleHandlesClearTheLinesAndTheNextCadProgramIsFound)
 {
     StandInProcess standIn;
-    ASSERT_TRUE(TickUntilShown(L"READY", L"Command", true));
+    ASSERT_TRUE(TickUntil(L"READY", L"Command", true));
     const HWND found[] = {ZelkMainWinHandle, ZelkCommandWinHandle, ZelkOutputWinHandle,
                           ZelkInputWinHandle};
     standIn.Quit();
@@ -513,7 +426,7 @@ TEST_F(Monitor, StaleHandlesClearTheLinesAndTheNextCadProgramIsFound)
     ZelkCommandWinHandle = found[1];
     ZelkOutputWinHandle = found[2];
     ZelkInputWinHandle = found[3];
-    EXPECT_TRUE(TickUntilShown(L"READY", L"Command", true));
+    EXPECT_TRUE(TickUntil(L"READY", L"Command", true));
     EXPECT_NE(ZelkInputWinHandle, found[3]);
 }
 
@@ -521,23 +434,10 @@ TEST_F(Monitor, StaleHandlesClearTheLinesAndTheNextCadProgramIsFound)
 
 // Whether the preview's pixels on the screen show a strip of one colour, 100 pixels wide, or only
 // the form's colour.
-bool PreviewShows(HWND preview, COLORREF strip)
+::testing::AssertionResult PreviewShows(HWND preview, COLORREF strip)
 {
-    RECT r{};
-    GetWindowRect(preview, &r);
-    TBitmap shot;
-    shot.SetPixelFormat(pf24bit);
-    if (!CaptureToBmp(r.left, r.top, r.right - r.left, r.bottom - r.top, shot))
-        return false;
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    for (int y = 0; y < shot.Height(); ++y)
-        for (int x = 0; x < shot.Width(); ++x)
-        {
-            const BYTE *p = shot.ScanLine(y) + 3 * x;
-            if (RGB(p[2], p[1], p[0]) != (x < kStripWidth ? strip : face))
-                return false;
-        }
-    return true;
+    return ShowsPixels(preview, [&](int x, int) { return x < kStripWidth ? strip : face; });
 }
 
 TEST(CadProgramRestarting, MonitorFollowsFiftyRestartsAndClearsEachClosedPeriod)
@@ -588,7 +488,7 @@ class Soak : public Monitor
     {
         for (std::wstring_view command : commands)
             standIn_.Send(command);
-        ASSERT_TRUE(TickUntilShown(status, corner, preview)) << "after ticks " << ticks_;
+        ASSERT_TRUE(TickUntil(status, corner, preview)) << "after ticks " << ticks_;
         Hold(status);
     }
     void Hold(const wchar_t *status)
@@ -611,13 +511,13 @@ class Soak : public Monitor
         ASSERT_NO_FATAL_FAILURE(
             Phase({L"enabled=1", L"pattern=ready"}, L"READY", L"Command", true));
         standIn_.Hang(1000);
-        ASSERT_TRUE(TickUntilShown(L"BUSY", kNoAnswerText, true)) << "hung";
-        ASSERT_TRUE(TickUntilShown(L"READY", L"Command", true)) << "after the hang";
+        ASSERT_TRUE(TickUntil(L"BUSY", kNoAnswerText, true)) << "hung";
+        ASSERT_TRUE(TickUntil(L"READY", L"Command", true)) << "after the hang";
         standIn_.Quit();
-        ASSERT_TRUE(TickUntilShown(L"", L"", false)) << "closed";
+        ASSERT_TRUE(TickUntil(L"", L"", false)) << "closed";
         ASSERT_NO_FATAL_FAILURE(Hold(L""));
         standIn_.Restart();
-        ASSERT_TRUE(TickUntilShown(L"READY", L"Command", true)) << "restarted";
+        ASSERT_TRUE(TickUntil(L"READY", L"Command", true)) << "restarted";
         ASSERT_NO_FATAL_FAILURE(Hold(L"READY"));
     }
 

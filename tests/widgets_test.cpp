@@ -1,6 +1,7 @@
 // The widget layer's own machinery against the real window system: no exception thrown by a
 // handler crosses a window procedure, the handle owner and what each kind calls "no handle", the
 // scope guard, and the system's error code in the errors of failed window-system calls.
+#include "testsupport/MessageBoxes.h"
 #include "widgets/Application.h"
 #include "widgets/Edit.h"
 #include "widgets/Form.h"
@@ -63,24 +64,6 @@ class AppMessageForm : public TForm
     }
 };
 
-// The first message box (a dialog of class "#32770") shown by a thread.
-HWND FindMessageBox(DWORD threadId)
-{
-    HWND box = nullptr;
-    EnumThreadWindows(
-        threadId,
-        [](HWND h, LPARAM found) {
-            wchar_t className[16]{};
-            GetClassNameW(h, className, 16);
-            if (!IsWindowVisible(h) || std::wstring_view(className) != L"#32770")
-                return TRUE;
-            *reinterpret_cast<HWND *>(found) = h;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&box));
-    return box;
-}
-
 struct Outcome
 {
     std::wstring boxText; // empty: no box
@@ -95,18 +78,11 @@ Outcome SendAndReadTheBox(const std::function<void()> &send)
     std::atomic<bool> sent = false;
     Outcome outcome{L"", false};
     std::thread watcher([&] {
-        for (const ULONGLONG end = GetTickCount64() + 5000; !sent && GetTickCount64() < end;
-             Sleep(10))
-            if (const HWND box = FindMessageBox(gui))
-            {
-                wchar_t text[128]{};
-                DWORD_PTR copied = 0;
-                SendMessageTimeoutW(GetDlgItem(box, 0xFFFF), WM_GETTEXT, 128,
-                                    reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000, &copied);
-                outcome.boxText = text;
-                PostMessageW(box, WM_COMMAND, IDOK, 0);
-                return;
-            }
+        if (const HWND box = WaitForMessageBox(gui, 5000, [&] { return sent.load(); }))
+        {
+            outcome.boxText = MessageBoxText(box);
+            PressOk(box);
+        }
     });
     try
     {

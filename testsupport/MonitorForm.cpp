@@ -1,7 +1,9 @@
-// The monitor window of the test's own process, ticked directly.
+// The monitor window of the test's own process, ticked directly, and one whose capture fails.
 #include "testsupport/MonitorForm.h"
 #include "host/ZelkCtrl2015.h"
 #include "testsupport/Wait.h"
+
+#include <stdexcept>
 
 void ResetZelkHandles()
 {
@@ -24,4 +26,13 @@ bool TickUntil(TForm2 &form, std::wstring_view status, DWORD timeoutMs)
             return form.Edit1.Text() == status;
         },
         timeoutMs);
+}
+
+std::unique_ptr<TBitmap> FailingCaptureForm::NewCaptureBitmap()
+{
+    if (onCapture)
+        onCapture();
+    if (failing)
+        throw std::runtime_error("Injected capture failure");
+    return TForm2::NewCaptureBitmap();
 }
