@@ -27,7 +27,7 @@ constexpr UINT kAnswerTimeoutMs = 500;
 constexpr int kMaxWindowTextLength = 4096;
 
 // Copies the W x H screen rectangle at (Lf, Tp) into bmp, sized to W x H. Returns false when
-// the rectangle is not wholly on the screen or the copy fails: the pixels then show nothing.
+// the rectangle is not wholly on the monitors or the copy fails: the pixels then show nothing.
 bool CaptureToBmp(int Lf, int Tp, int W, int H, TBitmap &bmp);
 
 // The text window h reports by message; empty when it has none or is gone, nullopt when it gave
