@@ -61,6 +61,17 @@ void TForm2::Timer1Timer(TObject *)
         Image1.ClearPicture();
         return;
     }
+    // A program the system calls hung cannot take a command. On Windows, once the user clicks
+    // or types into it, a ghost window of another process takes its place on the screen, so
+    // the probe points would fall on the ghost and read as covered for the rest of the hang.
+    if (IsHungAppWindow(GetAncestor(input, GA_ROOT)))
+    {
+        Edit2.SetText(kNoAnswerText);
+        Edit1.SetText(L"BUSY");
+        Edit1.SetFontColor(clRed);
+        Image1.ClearPicture();
+        return;
+    }
     // From here on the input window's rectangle, the probe points and the copy all speak physical
     // pixels, also on a scaled display; the thread's own awareness comes back on every way out.
     const PerMonitorDpiScope physicalPixels;
@@ -80,8 +91,8 @@ void TForm2::Timer1Timer(TObject *)
     bmp->SetWidth(kStripWidth);
     bmp->SetHeight(kStripHeight);
     bmp->SetPixelFormat(pf24bit);
-    // A strip that cannot be copied (partly off the screen, no display context) shows nothing,
-    // as when covered: blank pixels would pass for a uniform strip.
+    // A strip that cannot be copied (partly off the monitors or in a gap between them, no display
+    // context) shows nothing, as when covered: blank pixels would pass for a uniform strip.
     if (!CaptureToBmp(r.left + kStripLeft, r.bottom - kStripRise, bmp->Width(), bmp->Height(),
                       *bmp))
     {

@@ -1,6 +1,7 @@
 // Finds the CAD program's windows by class, title, text and child order, reads window text by
 // message with a bounded wait, and copies the screen.
 #include "host/ZelkCtrl2015.h"
+#include "host/Monitors.h"
 
 #include <algorithm>
 #include <string_view>
@@ -56,14 +57,13 @@ bool CaptureToBmp(int Lf, int Tp, int W, int H, TBitmap &bmp)
     static_assert(CAPTUREBLT == 0x40000000); // include layered windows in the copy
     bmp.SetWidth(W);
     bmp.SetHeight(H);
-    const UniqueDc display(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
-    // Off the screen there is nothing to copy, and Wine 8.0 then copies nothing at all while
-    // reporting success, leaving blank pixels that would pass for a uniform strip. The display
-    // DC spans the whole virtual screen, so its clip box is the screen.
-    RECT screen{};
-    if (GetClipBox(display.get(), &screen) == ERROR || Lf < screen.left || Tp < screen.top ||
-        Lf + W > screen.right || Tp + H > screen.bottom)
+    // Off the monitors there is nothing to copy: Wine 8.0 then copies nothing while reporting
+    // success, and a gap between monitors of different sizes reads black, either of which would
+    // pass for a uniform strip. Called in the tick's per-monitor DPI scope, the monitors'
+    // rectangles are physical pixels, as the copy is.
+    if (!WhollyOnMonitors({Lf, Tp, Lf + W, Tp + H}, MonitorRects()))
         return false;
+    const UniqueDc display(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
     return BitBlt(bmp.CanvasHandle(), 0, 0, W, H, display.get(), Lf, Tp, SRCCOPY | CAPTUREBLT);
 }
 

@@ -41,7 +41,7 @@ bool SendBefore(ULONGLONG deadline, HWND h, UINT message, WPARAM wParam, LPARAM 
                 DWORD_PTR &result);
 
 // Copies the W x H screen rectangle at (Lf, Tp) into bmp, sized to W x H. Returns false when
-// the rectangle is not wholly on the screen or the copy fails: the pixels then show nothing.
+// the rectangle is not wholly on the monitors or the copy fails: the pixels then show nothing.
 bool CaptureToBmp(int Lf, int Tp, int W, int H, TBitmap &bmp);
 
 // The text window h reports by message; empty when it has none or is gone, nullopt when it gave

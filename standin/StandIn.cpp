@@ -48,6 +48,8 @@ struct StandIn
     HWND command = nullptr;
     HWND input = nullptr;
     HWND coverWindow = nullptr;
+    UniqueKernelHandle ghostThread; // while a hang with a ghost window lasts
+    UniqueKernelHandle ghostStop;
 };
 
 StandIn app;
@@ -127,6 +129,31 @@ void PaintInput(HDC dc, int w, int h)
     }
     else
         Fill(dc, 0, 0, w, h, kWhite);
+}
+
+// Windows, once a hung program's window gets user input, hides it behind a ghost: a window of
+// another process that keeps answering, in the hung window's place. Wine 8.0 makes none, so the
+// stand-in makes its own from a second thread, from the moment the system calls the main window
+// hung until the hang is over (the main thread sets `stop` before it takes messages again).
+DWORD WINAPI GhostThread(LPVOID stop)
+{
+    while (!IsHungAppWindow(app.main))
+        if (WaitForSingleObject(stop, 20) == WAIT_OBJECT_0)
+            return 0;
+    RECT r{};
+    GetWindowRect(app.main, &r);
+    const std::wstring title = app.title + L" (Not Responding)";
+    const UniqueWindow ghost(CreateWindowExW(
+        WS_EX_NOACTIVATE, kPanelClass, title.c_str(), WS_POPUP | WS_VISIBLE, r.left, r.top,
+        r.right - r.left, r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
+    HANDLE stopEvent = stop;
+    while (MsgWaitForMultipleObjects(1, &stopEvent, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0)
+    {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+    }
+    return 0;
 }
 
 LRESULT AnswerText(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -231,6 +258,13 @@ bool Apply(std::wstring_view command)
         app.children = number != 0;
     else if (name == L"hang")
         PostMessageW(app.main, WM_APP_HANG, static_cast<WPARAM>(number), 0);
+    else if (name == L"ghost" && !app.ghostThread)
+    {
+        app.ghostStop.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        app.ghostThread.reset(
+            CreateThread(nullptr, 0, GhostThread, app.ghostStop.get(), 0, nullptr));
+        PostMessageW(app.main, WM_APP_HANG, static_cast<WPARAM>(number), 0);
+    }
     else if (name == L"quit")
         PostMessageW(app.main, WM_CLOSE, 0, 0);
     else
@@ -282,6 +316,13 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_APP_HANG:
         Sleep(static_cast<DWORD>(wParam)); // a CAD program busy without pumping messages
+        if (app.ghostThread)
+        {
+            SetEvent(app.ghostStop.get());
+            WaitForSingleObject(app.ghostThread.get(), INFINITE);
+            app.ghostThread.reset();
+            app.ghostStop.reset();
+        }
         return 0;
     case WM_PAINT: {
         PAINTSTRUCT ps;

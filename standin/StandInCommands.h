@@ -11,6 +11,8 @@
 //   left=N          main window's screen x (may be off)   top=N        main window's screen y
 //   length=L        WM_GETTEXTLENGTH answer: honest, negative, zero, huge, shrink, grow
 //   hang=MS         stop answering messages for MS ms     quit         close and exit
+//   ghost=MS        hang for MS ms; a window of another thread covers the main window while
+//                   the system calls it hung, as Windows' ghost window would
 //   delay=MS        answer each text message of the input window after MS ms (0: at once)
 //   front           raise the main window above the other ordinary windows and activate it
 #pragma once

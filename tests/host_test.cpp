@@ -1,7 +1,8 @@
 // Host window access against real windows: the matching rules, the search for the command window
 // and its children in the stand-in process, stale handles, reading text by message and copying
-// the screen.
+// the screen only where a monitor shows it.
 #include "host/ZelkCtrl2015.h"
+#include "host/Monitors.h"
 #include "testsupport/MonitorForm.h"
 #include "testsupport/Narrow.h"
 #include "testsupport/ScreenPixels.h"
@@ -391,6 +392,83 @@ TEST_F(Host, CaptureCopiesTheScreenRectangle)
     EXPECT_EQ(bmp.PixelFormat(), pf24bit) << "sizing keeps the pixel format";
     EXPECT_TRUE(copied);
     EXPECT_TRUE(HoldsScreenPixels(bmp, 10, 20));
+}
+
+// Monitors of different sizes or offsets leave gaps in the virtual screen that no monitor shows;
+// a strip there would be copied as black and read as uniform.
+struct MonitorsCase
+{
+    const char *name;
+    std::vector<RECT> monitors;
+    POINT strip; // top-left corner of a 100 x 20 strip
+    bool onMonitors;
+};
+
+TEST(Monitors, StripIsCopiedOnlyWhenItLiesWhollyOnTheMonitors)
+{
+    const RECT hd{0, 0, 1920, 1080};
+    const RECT hdRight{1920, 0, 3840, 1080};
+    const RECT qhdRight{1920, 0, 4480, 1440};
+    const RECT hdLeft{-1920, 0, 0, 1080};
+    const RECT qhd{0, 0, 2560, 1440};
+    const MonitorsCase cases[] = {
+        {"one monitor, strip on it", {hd}, {10, 20}, true},
+        {"one monitor, strip partly off its right edge", {hd}, {1870, 500}, false},
+        {"one monitor, strip wholly off it", {hd}, {3000, 500}, false},
+        {"two equal side by side, strip across the seam", {hd, hdRight}, {1870, 500}, true},
+        {"two equal side by side, strip below both", {hd, hdRight}, {1870, 1075}, false},
+        {"1080p beside 1440p, strip in the gap below the shorter",
+         {hd, qhdRight},
+         {100, 1200},
+         false},
+        {"1080p beside 1440p, strip partly in the gap", {hd, qhdRight}, {100, 1070}, false},
+        {"1080p beside 1440p, strip across the seam", {hd, qhdRight}, {1870, 500}, true},
+        {"1080p beside 1440p, strip across the seam and into the gap",
+         {hd, qhdRight},
+         {1870, 1070},
+         false},
+        {"1080p beside 1440p, strip on the taller below the shorter's bottom",
+         {hd, qhdRight},
+         {2000, 1200},
+         true},
+        {"monitor at negative coordinates, strip on it", {hdLeft, qhd}, {-1000, 500}, true},
+        {"monitor at negative coordinates, strip across the seam", {hdLeft, qhd}, {-50, 500}, true},
+        {"monitor at negative coordinates, strip in the gap below it",
+         {hdLeft, qhd},
+         {-100, 1200},
+         false},
+        {"monitor at negative coordinates, strip left of it", {hdLeft, qhd}, {-2000, 500}, false},
+        {"two mirrored monitors, strip partly off both", {hd, hd}, {1870, 500}, false},
+        {"no monitors", {}, {10, 20}, false},
+    };
+    for (const MonitorsCase &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const RECT strip{c.strip.x, c.strip.y, c.strip.x + 100, c.strip.y + 20};
+        EXPECT_EQ(WhollyOnMonitors(strip, c.monitors), c.onMonitors);
+    }
+}
+
+// This system's own monitors: each lies within the virtual screen, and together they cover the
+// primary monitor's origin. Xvfb shows one screen; monitors side by side cannot be made here.
+TEST(Monitors, ThisSystemsMonitorsLieInTheVirtualScreen)
+{
+    const std::vector<RECT> monitors = MonitorRects();
+    ASSERT_FALSE(monitors.empty());
+    const RECT virtualScreen{
+        GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+        GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+        GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    std::printf("%zu monitor(s) here:", monitors.size());
+    for (const RECT &m : monitors)
+    {
+        std::printf(" (%ld, %ld)-(%ld, %ld)", m.left, m.top, m.right, m.bottom);
+        RECT inside{};
+        IntersectRect(&inside, &m, &virtualScreen);
+        EXPECT_TRUE(EqualRect(&inside, &m));
+    }
+    std::printf("\n");
+    EXPECT_TRUE(WhollyOnMonitors({0, 0, 100, 20}, monitors));
 }
 
 } // namespace

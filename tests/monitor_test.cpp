@@ -357,12 +357,22 @@ struct DpiCase
     bool raises;
 };
 
+// Set by ctest's run at 150 % (scripts/at-150-percent.sh): there every case must run, as a skip
+// would pass unseen.
+const char *ExpectedDpi()
+{
+    return std::getenv("PIMBREL_EXPECT_DPI");
+}
+
 TEST(ScaledDisplay, ProbeRunsPerMonitorAwareAndGivesTheThreadItsAwarenessBack)
 {
     const DpiCalls dpi;
     if (!dpi.get || !dpi.set || !dpi.awarenessOf)
+    {
+        ASSERT_FALSE(ExpectedDpi()) << "no SetThreadDpiAwarenessContext in the scaled run";
         GTEST_SKIP() << "no SetThreadDpiAwarenessContext here (before Windows 10 1607): the "
                         "probe runs as it would without it";
+    }
     FailingCaptureForm form;
     // The thread's awareness when the tick makes its capture bitmap: after the rectangle and the
     // point look-ups, before the copy.
@@ -411,14 +421,21 @@ TEST(ScaledDisplay, StripIsCopiedFromTheInputWindowWhateverTheThreadsAwareness)
 {
     const DpiCalls dpi;
     if (!dpi.get || !dpi.set || !dpi.awarenessOf)
+    {
+        ASSERT_FALSE(ExpectedDpi()) << "no SetThreadDpiAwarenessContext in the scaled run";
         GTEST_SKIP() << "no SetThreadDpiAwarenessContext here (before Windows 10 1607): the "
                         "probe runs as it would without it";
+    }
     const UniqueDc screen(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
     const int logPixels = GetDeviceCaps(screen.get(), LOGPIXELSX);
-    if (const char *want = std::getenv("PIMBREL_EXPECT_DPI"))
+    if (const char *want = ExpectedDpi())
     {
         ASSERT_EQ(logPixels, std::atoi(want)) << "the display is not at the scale asked for";
     }
+    else if (logPixels == USER_DEFAULT_SCREEN_DPI)
+        GTEST_SKIP() << "the display is not scaled (96 dpi): every thread gets physical pixels "
+                        "here, so the strip's place proves nothing; monitor_test_150_percent runs "
+                        "this with the display at 150 %";
     TForm2 form;
     PrepareForDirectTicks(form);
     StandInProcess standIn({L"pattern=gradient"}); // every row and column of the strip differ

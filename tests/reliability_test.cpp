@@ -11,10 +11,12 @@
 #include "testsupport/MonitorForm.h"
 #include "testsupport/MonitorProcess.h"
 #include "testsupport/Narrow.h"
+#include "testsupport/Process.h"
 #include "testsupport/ScreenPixels.h"
 #include "testsupport/StandInProcess.h"
 #include "testsupport/Wait.h"
 #include "testsupport/WindowLists.h"
+#include "win32/ScopeExit.h"
 
 #include <windows.h>
 
@@ -211,7 +213,80 @@ TEST(HungCadProgram, MonitorKeepsAnsweringAndRecoversByItself)
     EXPECT_LT(slowestAnswerMs, 200) << "the monitor's window answered every message in time";
 }
 
+// On Windows a hung program that the user clicks is hidden behind a ghost window of another
+// process; both probe points then fall on the ghost. The stand-in's own ghost (a window of another
+// of its threads, which keeps answering) covers the whole input window while the system calls the
+// stand-in hung: every reading must stay BUSY, not turn blank as for a covered command line.
+TEST(HungCadProgram, UnderAGhostWindowReadsBusyUntilItAnswersAgain)
+{
+    TForm2 form;
+    PrepareForDirectTicks(form);
+    StandInProcess standIn;
+    ASSERT_TRUE(TickUntil(form, L"READY"));
+    const RECT input = standIn.InputRect();
+    const HWND inputWindow = standIn.Input();
+
+    constexpr DWORD kHangMs = 8000;
+    standIn.Hang(kHangMs, true);
+    const auto hangStart = Clock::now();
+    int readings = 0, notBusy = 0, underGhost = 0;
+    std::wstring firstNotBusy, ghostClass, ghostOwner;
+    const bool recovered = WaitFor(
+        [&] {
+            form.Timer1Timer(&form);
+            const std::wstring status = form.Edit1.Text();
+            if (status == L"READY" && MsSince(hangStart) > kHangMs)
+                return true;
+            ++readings;
+            const HWND over = WindowFromPoint({input.left, input.top});
+            if (over != inputWindow &&
+                WindowFromPoint({input.left + kSecondProbeX, input.bottom - 1}) != inputWindow)
+            {
+                ++underGhost;
+                wchar_t name[64]{};
+                GetClassNameW(over, name, 64);
+                DWORD owner = 0, standInId = 0;
+                GetWindowThreadProcessId(over, &owner);
+                GetWindowThreadProcessId(standIn.Main(), &standInId);
+                ghostClass = name;
+                ghostOwner = owner == standInId ? L"the stand-in's own" : L"another process's";
+            }
+            if (status != L"BUSY" && notBusy++ == 0)
+                firstNotBusy = L"\"" + status + L"\", corner \"" + form.Edit2.Text() + L"\" at " +
+                               std::to_wstring(static_cast<int>(MsSince(hangStart))) + L" ms";
+            return false;
+        },
+        kHangMs + 10000);
+
+    std::printf("hang of %lu ms with a ghost: %d readings, %d with both probe points on a window "
+                "of class %s (%s: Wine 8.0 makes no ghost windows, Windows makes its own once the "
+                "user clicks a hung window); READY again %.0f ms after the hang began\n",
+                kHangMs, readings, underGhost, Narrow(ghostClass).c_str(),
+                Narrow(ghostOwner).c_str(), MsSince(hangStart));
+    EXPECT_GT(underGhost, 0) << "no window ever covered the hung program's input window";
+    EXPECT_EQ(notBusy, 0) << "first reading not BUSY: " << Narrow(firstNotBusy);
+    EXPECT_TRUE(recovered) << "READY came back by itself after the hang";
+    EXPECT_EQ(form.Edit2.Text(), L"Command");
+}
+
 // 2. An error inside a tick.
+
+// The program's own entry, with a monitor window that the system refuses to create
+// (FailedStart.exe): the error's text, with the system's code, reaches a box, and the program ends
+// with an error code once the box is closed.
+TEST(FailedStart, IsReportedInABoxAndEndsWithAnErrorCode)
+{
+    const StartedProcess started = StartProcess(PathBesideExe(L"FailedStart.exe"));
+    const ScopeExit end([&] { EndProcess(started.process.get(), nullptr, 0); });
+    const HWND box = WaitForMessageBox(started.threadId, 10000);
+    ASSERT_TRUE(box) << "no message box";
+    EXPECT_EQ(Narrow(MessageBoxText(box)), "Cannot create the window (error 1406)");
+    PressOk(box);
+    ASSERT_EQ(WaitForSingleObject(started.process.get(), 10000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeProcess(started.process.get(), &code);
+    EXPECT_EQ(code, 1u);
+}
 
 TEST(TickError, ShowsOneBoxWhileTicksGoOnAndTheNextTickRunsNormally)
 {

@@ -6,6 +6,7 @@
 #include "widgets/Edit.h"
 #include "widgets/Form.h"
 #include "widgets/Timer.h"
+#include "testsupport/MessageCounter.h"
 #include "win32/LastError.h"
 #include "win32/ScopeExit.h"
 #include "win32/UniqueHandle.h"
@@ -131,20 +132,48 @@ TEST(ExceptionBoundary, HandlerErrorsReachTheApplicationsBoxAndNotTheWindowSyste
     EXPECT_EQ(ticks, 1);
 }
 
-// The form's colour messages find the edit by its window procedure, so no other EDIT is taken for
-// one of ours, whatever its GWLP_USERDATA holds.
-TEST(WindowObject, OnlyOurEditIsFoundAsAnEdit)
+// The form's colour messages find the edit by the mark our layer sets on its window, so no other
+// EDIT is taken for one of ours, whatever its GWLP_USERDATA holds, and ours is still found after
+// something else subclasses it (an accessibility or automation tool; here a message counter).
+// Found, its text is painted in its own colour; otherwise in the system's.
+TEST(WindowObject, OnlyOurEditIsFoundAsAnEditAndPaintedInItsColour)
 {
     AppMessageForm form;
-    const TEdit edit(form, {0, 0, 50, 20}, L"Ours");
-    const UniqueWindow other(CreateWindowExW(0, L"EDIT", L"Not ours", WS_CHILD, 0, 25, 50, 20,
+    TEdit ours(form, {0, 0, 50, 20}, L"Ours");
+    TEdit subclassed(form, {0, 25, 50, 20}, L"Subclassed");
+    ours.SetFontColor(clBlue);
+    subclassed.SetFontColor(clRed);
+    const MessageCounter after(subclassed.Handle());
+    ASSERT_NE(GetWindowLongPtrW(subclassed.Handle(), GWLP_WNDPROC),
+              GetWindowLongPtrW(ours.Handle(), GWLP_WNDPROC));
+    const UniqueWindow other(CreateWindowExW(0, L"EDIT", L"Not ours", WS_CHILD, 0, 50, 50, 20,
                                              form.Handle(), nullptr, GetModuleHandleW(nullptr),
                                              nullptr));
     ASSERT_TRUE(other);
     SetWindowLongPtrW(other.get(), GWLP_USERDATA, 0x1234);
-    EXPECT_EQ(ObjectOf<TEdit>(edit.Handle()), &edit);
-    EXPECT_EQ(ObjectOf<TEdit>(other.get()), nullptr);
-    EXPECT_EQ(ObjectOf<TEdit>(form.Handle()), nullptr);
+
+    const struct
+    {
+        const char *name;
+        HWND window;
+        const TEdit *edit;
+    } cases[] = {
+        {"our edit", ours.Handle(), &ours},
+        {"our edit, subclassed again after us", subclassed.Handle(), &subclassed},
+        {"another EDIT with a value in GWLP_USERDATA", other.get(), nullptr},
+        {"the form itself", form.Handle(), nullptr},
+    };
+    const UniqueDc dc(CreateCompatibleDC(nullptr));
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ObjectOf<TEdit>(c.window), c.edit);
+        SetTextColor(dc.get(), RGB(1, 2, 3));
+        SendMessageW(form.Handle(), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc.get()),
+                     reinterpret_cast<LPARAM>(c.window));
+        EXPECT_EQ(GetTextColor(dc.get()),
+                  c.edit ? ColorToRGB(c.edit->FontColor()) : GetSysColor(COLOR_WINDOWTEXT));
+    }
 }
 
 // Every handle the counting close function was given, in order. The handles are made-up values:

@@ -88,9 +88,9 @@ void StandInProcess::Send(std::wstring_view command) const
                                  std::string(command.begin(), command.end()));
 }
 
-void StandInProcess::Hang(DWORD ms) const
+void StandInProcess::Hang(DWORD ms, bool ghost) const
 {
-    Send(L"hang=" + std::to_wstring(ms));
+    Send((ghost ? L"ghost=" : L"hang=") + std::to_wstring(ms));
     const bool hung = WaitFor([&] {
         DWORD_PTR result = 0;
         return !SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_NORMAL, 20, &result);

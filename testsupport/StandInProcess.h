@@ -24,8 +24,10 @@ class StandInProcess
     // Applies one command; returns once the stand-in has applied it and repainted.
     void Send(std::wstring_view command) const;
     // Makes the stand-in stop answering messages for ms milliseconds; returns once it has
-    // stopped, as a message sent before it takes the posted hang would still be answered.
-    void Hang(DWORD ms) const;
+    // stopped, as a message sent before it takes the posted hang would still be answered. With
+    // ghost, a window of another of its threads covers the main window while the system calls it
+    // hung, as Windows' ghost window would.
+    void Hang(DWORD ms, bool ghost = false) const;
     // Asks the stand-in to close and waits until the process has ended.
     void Quit();
     // Starts a new stand-in process with the same commands, after Quit.

@@ -1,5 +1,6 @@
 // The edit box, over the system's EDIT control, subclassed so that its messages pass through our
-// window procedure and the form can tell its edits from other windows (WindowObject.h).
+// window procedure, and marked so that the form can tell its edits from other windows
+// (WindowObject.h).
 #include "widgets/Edit.h"
 #include "win32/LastError.h"
 
@@ -39,6 +40,8 @@ void TEdit::SetFontColor(TColor color)
 
 LRESULT TEdit::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_NCDESTROY) // a window's properties must be gone when it is
+        RemovePropW(hwnd, kObjectProperty);
     return CallWindowProcW(editProc_, hwnd, message, wParam, lParam);
 }
 

@@ -27,6 +27,9 @@ class TEdit : public TObject
     // Sets the DC's colours for painting the text; returns the background brush.
     HBRUSH PrepareColors(HDC dc) const;
 
+    // Marks the edit's window as ours (WindowObject.h).
+    static constexpr wchar_t kObjectProperty[] = L"Pimbrel.TEdit";
+
   private:
     friend LRESULT CALLBACK WindowProc<TEdit>(HWND, UINT, WPARAM, LPARAM);
     LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

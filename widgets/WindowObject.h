@@ -36,19 +36,23 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 
 // Gives a window of a system class its object; returns the class's own procedure, for the
 // object's HandleMessage to pass messages on to. The class must leave GWLP_USERDATA to its user,
-// as EDIT does.
+// as EDIT does. The window property T::kObjectProperty marks the window as a T's; the object
+// removes it when its window is destroyed.
 template <typename T> WNDPROC Subclass(HWND hwnd, T *object)
 {
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(object));
+    SetPropW(hwnd, T::kObjectProperty, object);
     return reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc<T>)));
 }
 
-// The T whose window this is; null for any other window. Only a window whose procedure is ours
-// holds a T in GWLP_USERDATA: for others the value is their own, or unreadable (another process).
+// The T whose window this is; null for any other window. Recognised by the property Subclass
+// sets, not by the window procedure, which anything that subclasses the window after us (an
+// accessibility or automation tool) replaces. Only windows of this thread are ours: another
+// process's window may carry a property of the same name, with a value that means nothing here.
 template <typename T> T *ObjectOf(HWND hwnd)
 {
-    if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_WNDPROC)) != &WindowProc<T>)
+    if (GetWindowThreadProcessId(hwnd, nullptr) != GetCurrentThreadId())
         return nullptr;
-    return reinterpret_cast<T *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    return static_cast<T *>(GetPropW(hwnd, T::kObjectProperty));
 }
