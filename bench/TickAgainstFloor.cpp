@@ -7,6 +7,7 @@
 #include "app/Strip.h"
 #include "bench/Figures.h"
 #include "bench/Measures.h"
+#include "host/Monitors.h"
 #include "host/ZelkCtrl2015.h"
 #include "testsupport/Narrow.h"
 #include "testsupport/StandInProcess.h"
@@ -42,7 +43,7 @@ enum Step
     kStepCount
 };
 constexpr const char *kStepNames[kStepCount] = {"window searches (main, command)",
-                                                "enabled check, rect, 2 points",
+                                                "enabled, hung, rect, 2 points",
                                                 "corner text (2 messages)",
                                                 "capture 100 x 20 24-bit",
                                                 "byte test",
@@ -115,7 +116,7 @@ bool Floor(StepClock *clock)
     if (clock)
         clock->Mark(kSearches);
 
-    if (!IsWindowEnabled(input))
+    if (!IsWindowEnabled(input) || IsHungAppWindow(GetAncestor(input, GA_ROOT)))
         return false;
     const PerMonitorDpiScope physicalPixels;
     RECT r{};
@@ -187,6 +188,16 @@ bool SteppedTick(TForm2 &form, StepClock &clock)
     {
         form.Edit1.SetText(L"");
         form.Edit2.SetText(L"");
+        form.Image1.ClearPicture();
+        clock.Mark(kControls);
+        return false;
+    }
+    if (IsHungAppWindow(GetAncestor(input, GA_ROOT)))
+    {
+        clock.Mark(kPoints);
+        form.Edit2.SetText(kNoAnswerText);
+        form.Edit1.SetText(L"BUSY");
+        form.Edit1.SetFontColor(clRed);
         form.Image1.ClearPicture();
         clock.Mark(kControls);
         return false;
