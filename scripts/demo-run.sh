@@ -23,6 +23,9 @@ for state in ready busy; do
     import -window root "build/demo/$state.png"
     echo "screenshot: build/demo/$state.png"
 done
+# Where the windows are, for scripts/pictures.sh (Wine's console writes CRLF).
+wine64 "$bin/DemoCtl.exe" where | tr -d '\r' >build/demo/windows.txt
+echo "window places: build/demo/windows.txt"
 wine64 "$bin/DemoCtl.exe" send quit
 wait "$standin" || true
 kill "$monitor" 2>/dev/null || true

@@ -1,7 +1,8 @@
 // Drives the demo from a shell: sends commands to the running stand-in and reports what the
-// monitor window shows.
+// monitor window shows and where the two windows are.
 //   DemoCtl send COMMAND...       apply stand-in commands (see StandInCommands.h)
 //   DemoCtl wait TEXT [MS]        wait until the monitor's status line reads TEXT, then report
+//   DemoCtl where                 print where the stand-in's and the monitor's windows are
 #include "host/ZelkCtrl2015.h"
 #include "standin/StandInCommands.h"
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace
 {
@@ -106,6 +108,27 @@ int Wait(int argc, wchar_t **argv)
     }
 }
 
+// One line per window, "standin" and "monitor", each with its window rectangle as an ImageMagick
+// geometry (WIDTHxHEIGHT+LEFT+TOP): scripts/pictures.sh cuts the demo's screenshots there.
+int Where()
+{
+    const HWND standIn = FindStandIn();
+    const HWND monitor = FindWindowW(L"TForm2", L"Form2");
+    if (!standIn || !monitor)
+    {
+        std::fprintf(stderr, "no %s window\n", standIn ? "monitor" : "stand-in");
+        return 1;
+    }
+    for (const auto &[name, hwnd] : {std::pair{"standin", standIn}, std::pair{"monitor", monitor}})
+    {
+        RECT r{};
+        GetWindowRect(hwnd, &r);
+        std::printf("%s %ldx%ld+%ld+%ld\n", name, r.right - r.left, r.bottom - r.top, r.left,
+                    r.top);
+    }
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t **argv)
@@ -115,6 +138,9 @@ int wmain(int argc, wchar_t **argv)
         return Send(argc, argv);
     if (verb == L"wait")
         return Wait(argc, argv);
-    std::fprintf(stderr, "usage: DemoCtl send COMMAND... | DemoCtl wait TEXT [MS]\n");
+    if (verb == L"where")
+        return Where();
+    std::fprintf(stderr,
+                 "usage: DemoCtl send COMMAND... | DemoCtl wait TEXT [MS] | DemoCtl where\n");
     return 2;
 }

@@ -22,17 +22,24 @@ void EndProcess(HANDLE process, HWND window, DWORD waitMs)
     WaitForSingleObject(process, 5000);
 }
 
-StartedProcess StartProcess(const std::wstring &exePath, const std::vector<std::wstring> &args)
+StartedProcess StartProcess(const std::wstring &exePath, const std::vector<std::wstring> &args,
+                            HANDLE output)
 {
     std::wstring commandLine = L"\"" + exePath + L"\"";
     for (const std::wstring &arg : args)
         commandLine += L" \"" + arg + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof si;
+    if (output)
+    {
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdOutput = si.hStdError = output;
+    }
     PROCESS_INFORMATION pi{};
-    // CreateProcessW may write to the command line, so it gets a copy of its own.
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &si, &pi))
+    // CreateProcessW may write to the command line, so it gets a copy of its own. Inheriting
+    // passes on every inheritable handle of ours: the output handle is the only one we make.
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, output != nullptr, 0,
+                        nullptr, nullptr, &si, &pi))
     {
         const std::wstring_view name =
             std::wstring_view(exePath).substr(std::wstring_view(exePath).find_last_of(L"\\/") + 1);

@@ -1,0 +1,58 @@
+// Runs a console program beside a test with its output caught in a pipe.
+#include "testsupport/ConsoleProcess.h"
+#include "testsupport/Wait.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+ConsoleProcess::ConsoleProcess(const std::wstring &exePath, const std::vector<std::wstring> &args)
+{
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE read = nullptr, write = nullptr;
+    if (!CreatePipe(&read, &write, &inheritable, 0))
+        throw std::runtime_error("cannot make a pipe: error " + std::to_string(GetLastError()));
+    readEnd_.reset(read);
+    // Only the program gets the write end; ours goes once it is started, so that the pipe breaks
+    // when the program ends. Our read end stays ours.
+    const UniqueKernelHandle writeEnd(write);
+    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    started_ = StartProcess(exePath, args, writeEnd.get());
+}
+
+ConsoleProcess::~ConsoleProcess()
+{
+    if (started_.process)
+        EndProcess(started_.process.get(), nullptr, 0);
+}
+
+const std::string &ConsoleProcess::Output()
+{
+    DWORD available = 0;
+    while (PeekNamedPipe(readEnd_.get(), nullptr, 0, nullptr, &available, nullptr) && available)
+    {
+        char buffer[512];
+        DWORD n = 0;
+        if (!ReadFile(readEnd_.get(), buffer, std::min<DWORD>(available, sizeof buffer), &n,
+                      nullptr) ||
+            !n)
+            break;
+        output_.append(buffer, n);
+    }
+    return output_;
+}
+
+std::optional<DWORD> ConsoleProcess::Exit(DWORD waitMs)
+{
+    const HANDLE process = started_.process.get();
+    const bool ended = WaitFor(
+        [&] {
+            Output();
+            return WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+        },
+        waitMs);
+    Output(); // what it wrote last
+    DWORD code = 0;
+    if (!ended || !GetExitCodeProcess(process, &code))
+        return std::nullopt;
+    return code;
+}

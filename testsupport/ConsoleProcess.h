@@ -1,0 +1,34 @@
+// A console program run beside a test as a user's script would run it: its standard output and
+// error are caught in a pipe that the test reads while the program runs and after it has ended.
+// The program is ended when the owner goes, on every path, failures included.
+#pragma once
+
+#include "testsupport/Process.h"
+#include "win32/UniqueHandle.h"
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class ConsoleProcess
+{
+  public:
+    // Throws std::runtime_error, with the system's error code, when it cannot be started.
+    ConsoleProcess(const std::wstring &exePath, const std::vector<std::wstring> &args);
+    ~ConsoleProcess();
+    ConsoleProcess(const ConsoleProcess &) = delete;
+    ConsoleProcess &operator=(const ConsoleProcess &) = delete;
+
+    // All it has written so far; never waits.
+    const std::string &Output();
+    // Waits up to waitMs for it to end, reading its output meanwhile so that a full pipe cannot
+    // hold it up; its exit code, or nullopt while it is still running.
+    std::optional<DWORD> Exit(DWORD waitMs);
+
+  private:
+    UniqueKernelHandle readEnd_;
+    StartedProcess started_;
+    std::string output_;
+};
