@@ -139,6 +139,11 @@ bool Floor(StepClock *clock)
     if (h != input || h2 != input)
         return false;
 
+    // A strip off the monitors is not copied: the tick looks first.
+    const int left = r.left + kStripLeft, top = r.bottom - kStripRise;
+    if (!WhollyOnMonitors({left, top, left + kStripWidth, top + kStripHeight}, MonitorRects()))
+        return false;
+    const UniqueDc display(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = kStripWidth;
@@ -152,16 +157,8 @@ bool Floor(StepClock *clock)
     if (!dib || !memory)
         throw std::runtime_error("cannot make the floor's copy target");
     const SelectGuard selected(memory.get(), dib.get());
-    {
-        const UniqueDc display(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
-        const int left = r.left + kStripLeft, top = r.bottom - kStripRise;
-        RECT screen{}; // a strip off the screen is not copied: the tick looks first
-        if (GetClipBox(display.get(), &screen) == ERROR || left < screen.left || top < screen.top ||
-            left + kStripWidth > screen.right || top + kStripHeight > screen.bottom)
-            return false;
-        BitBlt(memory.get(), 0, 0, kStripWidth, kStripHeight, display.get(), left, top,
-               SRCCOPY | CAPTUREBLT);
-    }
+    BitBlt(memory.get(), 0, 0, kStripWidth, kStripHeight, display.get(), left, top,
+           SRCCOPY | CAPTUREBLT);
     GdiFlush();
     if (clock)
         clock->Mark(kCapture);
