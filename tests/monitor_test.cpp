@@ -364,15 +364,25 @@ const char *ExpectedDpi()
     return std::getenv("PIMBREL_EXPECT_DPI");
 }
 
-TEST(ScaledDisplay, ProbeRunsPerMonitorAwareAndGivesTheThreadItsAwarenessBack)
+// The cases that set a thread's DPI awareness: skipped where the system cannot, failed where the
+// scaled run finds it cannot.
+class ScaledDisplay : public ::testing::Test
 {
-    const DpiCalls dpi;
-    if (!dpi.get || !dpi.set || !dpi.awarenessOf)
+  protected:
+    void SetUp() override
     {
+        if (dpi.get && dpi.set && dpi.awarenessOf)
+            return;
         ASSERT_FALSE(ExpectedDpi()) << "no SetThreadDpiAwarenessContext in the scaled run";
         GTEST_SKIP() << "no SetThreadDpiAwarenessContext here (before Windows 10 1607): the "
                         "probe runs as it would without it";
     }
+
+    const DpiCalls dpi;
+};
+
+TEST_F(ScaledDisplay, ProbeRunsPerMonitorAwareAndGivesTheThreadItsAwarenessBack)
+{
     FailingCaptureForm form;
     // The thread's awareness when the tick makes its capture bitmap: after the rectangle and the
     // point look-ups, before the copy.
@@ -417,15 +427,8 @@ TEST(ScaledDisplay, ProbeRunsPerMonitorAwareAndGivesTheThreadItsAwarenessBack)
 
 // Run once more by ctest with the display at 150 % (scripts/at-150-percent.sh), where a thread
 // without DPI awareness gets scaled coordinates and a copy still reads physical pixels.
-TEST(ScaledDisplay, StripIsCopiedFromTheInputWindowWhateverTheThreadsAwareness)
+TEST_F(ScaledDisplay, StripIsCopiedFromTheInputWindowWhateverTheThreadsAwareness)
 {
-    const DpiCalls dpi;
-    if (!dpi.get || !dpi.set || !dpi.awarenessOf)
-    {
-        ASSERT_FALSE(ExpectedDpi()) << "no SetThreadDpiAwarenessContext in the scaled run";
-        GTEST_SKIP() << "no SetThreadDpiAwarenessContext here (before Windows 10 1607): the "
-                        "probe runs as it would without it";
-    }
     const UniqueDc screen(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
     const int logPixels = GetDeviceCaps(screen.get(), LOGPIXELSX);
     if (const char *want = ExpectedDpi())
