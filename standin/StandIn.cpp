@@ -50,6 +50,7 @@ struct StandIn
     HWND coverWindow = nullptr;
     UniqueKernelHandle ghostThread; // while a hang with a ghost window lasts
     UniqueKernelHandle ghostStop;
+    UniqueKernelHandle awake; // set except while a hang lasts (StandInAwakeEvent)
 };
 
 StandIn app;
@@ -257,9 +258,13 @@ bool Apply(std::wstring_view command)
     else if (name == L"children")
         app.children = number != 0;
     else if (name == L"hang")
+    {
+        ResetEvent(app.awake.get());
         PostMessageW(app.main, WM_APP_HANG, static_cast<WPARAM>(number), 0);
+    }
     else if (name == L"ghost" && !app.ghostThread)
     {
+        ResetEvent(app.awake.get());
         app.ghostStop.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         app.ghostThread.reset(
             CreateThread(nullptr, 0, GhostThread, app.ghostStop.get(), 0, nullptr));
@@ -323,6 +328,7 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             app.ghostThread.reset();
             app.ghostStop.reset();
         }
+        SetEvent(app.awake.get()); // before the first message of the hang's end is taken
         return 0;
     case WM_PAINT: {
         PAINTSTRUCT ps;
@@ -420,6 +426,8 @@ void CreateWindows(HINSTANCE instance)
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
+    app.awake.reset(
+        CreateEventW(nullptr, TRUE, TRUE, StandInAwakeEvent(GetCurrentProcessId()).c_str()));
     for (int i = 1; i < __argc; ++i)
         Apply(__wargv[i]);
     CreateWindows(instance);

@@ -19,7 +19,18 @@
 
 #include <windows.h>
 
+#include <string>
+
 constexpr ULONG_PTR kStandInCommand = 0x5A454C4B;
+
+// The name of the stand-in's manual-reset event that is set except while a hang lasts: reset when
+// a hang is commanded, set when the hang is over, just before the stand-in takes messages again.
+// It tells a test exactly when the hang ended as the stand-in saw it, whatever the test's own
+// clock says.
+inline std::wstring StandInAwakeEvent(DWORD processId)
+{
+    return L"PimbrelStandInAwake." + std::to_wstring(processId);
+}
 
 // The strip's pixel (x, y), counted from its top-left corner, under pattern=gradient: red follows
 // the column, green the row and blue both, so that no two rows and no two columns are alike and

@@ -20,9 +20,9 @@
 namespace
 {
 
-ConsoleProcess StartExample(const wchar_t *timeoutMs)
+ConsoleProcess StartExample(DWORD timeoutMs)
 {
-    return ConsoleProcess(PathBesideExe(L"WaitForReady.exe"), {timeoutMs});
+    return ConsoleProcess(PathBesideExe(L"WaitForReady.exe"), {std::to_wstring(timeoutMs)});
 }
 
 // The example's output with Windows' line ends made plain.
@@ -41,7 +41,7 @@ struct OutcomeCase
     const wchar_t *standIn; // command that puts the stand-in in its state
     bool monitor;           // whether Pimbrel.exe runs
     const wchar_t *shows;   // the monitor's status line, waited for before the example starts
-    const wchar_t *timeout; // the example's argument, in ms
+    DWORD timeout;          // the example's argument, in ms
     DWORD exitCode;
     const char *output;
 };
@@ -49,12 +49,13 @@ struct OutcomeCase
 TEST(WaitForReadyExample, ExitCodeAndOutputFollowWhatTheMonitorShows)
 {
     const OutcomeCase cases[] = {
-        {"ready", L"pattern=ready", true, L"READY", L"10000", 0, "status line: \"READY\"\n"},
-        {"busy", L"pattern=busy", true, L"BUSY", L"1000", 1,
+        // READY is there before it starts: how soon it reads it is the machine's speed.
+        {"ready", L"pattern=ready", true, L"READY", kMachineWaitMs, 0, "status line: \"READY\"\n"},
+        {"busy", L"pattern=busy", true, L"BUSY", 1000, 1,
          "status line: \"BUSY\"\nnot READY within 1000 ms\n"},
-        {"command line disabled", L"enabled=0", true, L"", L"1000", 1,
+        {"command line disabled", L"enabled=0", true, L"", 1000, 1,
          "status line: \"\"\nnot READY within 1000 ms\n"},
-        {"no monitor", L"pattern=ready", false, nullptr, L"1000", 2,
+        {"no monitor", L"pattern=ready", false, nullptr, 1000, 2,
          "no Pimbrel window within 1000 ms\n"},
     };
     for (const OutcomeCase &c : cases)
@@ -69,7 +70,7 @@ TEST(WaitForReadyExample, ExitCodeAndOutputFollowWhatTheMonitorShows)
                 << "status line \"" << Narrow(monitor->Status()) << "\"";
         }
         ConsoleProcess example = StartExample(c.timeout);
-        EXPECT_EQ(example.Exit(10000), c.exitCode) << Plain(example.Output());
+        EXPECT_EQ(example.Exit(c.timeout + kMachineWaitMs), c.exitCode) << Plain(example.Output());
         EXPECT_EQ(Plain(example.Output()), c.output);
     }
 }
@@ -79,7 +80,8 @@ TEST(WaitForReadyExample, ExitCodeAndOutputFollowWhatTheMonitorShows)
 TEST(WaitForReadyExample, WaitsForTheMonitorAndThroughBusyUntilReady)
 {
     StandInProcess standIn{L"pattern=busy"};
-    ConsoleProcess example = StartExample(L"30000");
+    // Long enough to outlast the monitor's start and both states on a slow machine.
+    ConsoleProcess example = StartExample(4 * kMachineWaitMs);
     EXPECT_FALSE(example.Exit(500).has_value())
         << "gave up without a monitor: " << example.Output();
 
@@ -87,12 +89,11 @@ TEST(WaitForReadyExample, WaitsForTheMonitorAndThroughBusyUntilReady)
     const auto printed = [&](const char *line) {
         return Plain(example.Output()).find(line) != std::string::npos;
     };
-    ASSERT_TRUE(WaitFor([&] { return printed("status line: \"BUSY\"\n"); }, 10000))
-        << example.Output();
+    ASSERT_TRUE(WaitFor([&] { return printed("status line: \"BUSY\"\n"); })) << example.Output();
     EXPECT_FALSE(example.Exit(500).has_value()) << "gave up while busy: " << example.Output();
 
     standIn.Send(L"pattern=ready");
-    EXPECT_EQ(example.Exit(10000), 0u) << example.Output();
+    EXPECT_EQ(example.Exit(kMachineWaitMs), 0u) << example.Output();
     const std::string output = Plain(example.Output());
     const std::string ready = "status line: \"READY\"\n";
     EXPECT_TRUE(output.ends_with(ready)) << output;

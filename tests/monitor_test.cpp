@@ -161,7 +161,7 @@ TEST_F(Monitor, EachSituationGivesItsOutcome)
         {
             EXPECT_EQ(form_.Edit1.FontColor(), o.ink == blue ? clBlue : clRed);
             UpdateWindow(form_.Handle());
-            EXPECT_TRUE(WaitFor([&] { return ShowsInk(form_.Edit1.Handle(), o.ink); }, 2000))
+            EXPECT_TRUE(WaitFor([&] { return ShowsInk(form_.Edit1.Handle(), o.ink); }))
                 << "the status line is painted in its colour";
         }
     }
@@ -186,12 +186,10 @@ TEST_F(Monitor, PreviewShowsTheStripUnscaledFromItsTopLeftCornerAndClipped)
     ASSERT_EQ(client.bottom, 18);
     UpdateWindow(form_.Handle());
     ::testing::AssertionResult shown = ::testing::AssertionFailure();
-    WaitFor(
-        [&] {
-            shown = ShowsPicture(image, *picture, GetSysColor(COLOR_BTNFACE));
-            return static_cast<bool>(shown);
-        },
-        2000);
+    WaitFor([&] {
+        shown = ShowsPicture(image, *picture, GetSysColor(COLOR_BTNFACE));
+        return static_cast<bool>(shown);
+    });
     EXPECT_TRUE(shown) << "rows 0 to 17 and columns 0 to 99 of the picture, then the form's colour";
 }
 

@@ -32,7 +32,7 @@ TEST(Package, UnpackedMonitorShowsReadyBesideTheStandIn)
 
     StandInProcess standIn;
     MonitorProcess monitor(exe);
-    EXPECT_TRUE(WaitFor([&] { return monitor.Status() == L"READY"; }, 10000))
+    EXPECT_TRUE(WaitFor([&] { return monitor.Status() == L"READY"; }))
         << "status line \"" << Narrow(monitor.Status()) << "\"";
 }
 

@@ -174,7 +174,7 @@ TEST(HungCadProgram, MonitorKeepsAnsweringAndRecoversByItself)
     const auto hangStart = Clock::now();
     const bool recovered = WaitFor(
         [&] {
-            return MsSince(hangStart) > 10000 && form.Edit1.Text() == L"READY" &&
+            return standIn.HangOver() && form.Edit1.Text() == L"READY" &&
                    form.Edit2.Text() == L"Command";
         },
         25000);
@@ -216,7 +216,10 @@ TEST(HungCadProgram, MonitorKeepsAnsweringAndRecoversByItself)
 // On Windows a hung program that the user clicks is hidden behind a ghost window of another
 // process; both probe points then fall on the ghost. The stand-in's own ghost (a window of another
 // of its threads, which keeps answering) covers the whole input window while the system calls the
-// stand-in hung: every reading must stay BUSY, not turn blank as for a covered command line.
+// stand-in hung: every reading made while the stand-in hangs must stay BUSY, not turn blank as for
+// a covered command line, and READY must come back by itself once it takes messages again. The
+// hang's end is the stand-in's own word, not this test's clock: a READY just after the real end
+// is right, however late this test began counting.
 TEST(HungCadProgram, UnderAGhostWindowReadsBusyUntilItAnswersAgain)
 {
     TForm2 form;
@@ -227,17 +230,20 @@ TEST(HungCadProgram, UnderAGhostWindowReadsBusyUntilItAnswersAgain)
     const HWND inputWindow = standIn.Input();
 
     constexpr DWORD kHangMs = 8000;
+    constexpr DWORD kReadyAgainMs = 10000; // the monitor's promise once the program answers
     standIn.Hang(kHangMs, true);
-    const auto hangStart = Clock::now();
+    const auto hangSeen = Clock::now();
     int readings = 0, notBusy = 0, underGhost = 0;
     std::wstring firstNotBusy, ghostClass, ghostOwner;
-    const bool recovered = WaitFor(
+    const bool hangEnded = WaitFor(
         [&] {
-            form.Timer1Timer(&form);
-            const std::wstring status = form.Edit1.Text();
-            if (status == L"READY" && MsSince(hangStart) > kHangMs)
+            if (standIn.HangOver())
                 return true;
+            form.Timer1Timer(&form);
+            if (standIn.HangOver())
+                return true; // the hang ended during this reading: it may read either way
             ++readings;
+            const std::wstring status = form.Edit1.Text();
             const HWND over = WindowFromPoint({input.left, input.top});
             if (over != inputWindow &&
                 WindowFromPoint({input.left + kSecondProbeX, input.bottom - 1}) != inputWindow)
@@ -249,23 +255,38 @@ TEST(HungCadProgram, UnderAGhostWindowReadsBusyUntilItAnswersAgain)
                 GetWindowThreadProcessId(over, &owner);
                 GetWindowThreadProcessId(standIn.Main(), &standInId);
                 ghostClass = name;
-                ghostOwner = owner == standInId ? L"the stand-in's own" : L"another process's";
+                ghostOwner = owner == standInId
+                                 ? L"the stand-in's own: this system made no ghost window"
+                                 : L"another process's: the system's own ghost window";
             }
             if (status != L"BUSY" && notBusy++ == 0)
                 firstNotBusy = L"\"" + status + L"\", corner \"" + form.Edit2.Text() + L"\" at " +
-                               std::to_wstring(static_cast<int>(MsSince(hangStart))) + L" ms";
+                               std::to_wstring(static_cast<int>(MsSince(hangSeen))) + L" ms";
             return false;
         },
-        kHangMs + 10000);
+        kHangMs + kMachineWaitMs);
+    const double hangMs = MsSince(hangSeen);
+    const auto hangEnd = Clock::now();
+    const bool recovered = WaitFor(
+        [&] {
+            form.Timer1Timer(&form);
+            return form.Edit1.Text() == L"READY";
+        },
+        kReadyAgainMs);
 
-    std::printf("hang of %lu ms with a ghost: %d readings, %d with both probe points on a window "
-                "of class %s (%s: Wine 8.0 makes no ghost windows, Windows makes its own once the "
-                "user clicks a hung window); READY again %.0f ms after the hang began\n",
-                kHangMs, readings, underGhost, Narrow(ghostClass).c_str(),
-                Narrow(ghostOwner).c_str(), MsSince(hangStart));
+    std::printf("hang of %lu ms with a ghost, over %.0f ms after it was seen to begin: %d readings "
+                "while it lasted, %d with both probe points on a window of class %s (%s); READY "
+                "again %.0f ms after it ended\n",
+                kHangMs, hangMs, readings, underGhost, Narrow(ghostClass).c_str(),
+                Narrow(ghostOwner).c_str(), MsSince(hangEnd));
+    ASSERT_TRUE(hangEnded) << "the stand-in's hang did not end within " << kHangMs + kMachineWaitMs
+                           << " ms";
     EXPECT_GT(underGhost, 0) << "no window ever covered the hung program's input window";
-    EXPECT_EQ(notBusy, 0) << "first reading not BUSY: " << Narrow(firstNotBusy);
-    EXPECT_TRUE(recovered) << "READY came back by itself after the hang";
+    EXPECT_EQ(notBusy, 0) << "first reading not BUSY while the stand-in hung: "
+                          << Narrow(firstNotBusy);
+    EXPECT_TRUE(recovered) << "READY did not come back within " << kReadyAgainMs
+                           << " ms of the hang's end; status \"" << Narrow(form.Edit1.Text())
+                           << "\"";
     EXPECT_EQ(form.Edit2.Text(), L"Command");
 }
 
@@ -278,13 +299,14 @@ TEST(FailedStart, IsReportedInABoxAndEndsWithAnErrorCode)
 {
     const StartedProcess started = StartProcess(PathBesideExe(L"FailedStart.exe"));
     const ScopeExit end([&] { EndProcess(started.process.get(), nullptr, 0); });
-    const HWND box = WaitForMessageBox(started.threadId, 10000);
-    ASSERT_TRUE(box) << "no message box";
+    const HWND box = WaitForMessageBox(started.threadId, kMachineWaitMs);
+    ASSERT_TRUE(box) << "no message box within " << kMachineWaitMs << " ms";
     const std::wstring text = MessageBoxText(box);
     std::printf("box text \"%s\"\n", Narrow(text).c_str());
     EXPECT_TRUE(text.starts_with(L"Cannot create the window (error "));
     PressOk(box);
-    ASSERT_EQ(WaitForSingleObject(started.process.get(), 10000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(started.process.get(), kMachineWaitMs), WAIT_OBJECT_0)
+        << "the program did not end within " << kMachineWaitMs << " ms of the box closing";
     DWORD code = 0;
     GetExitCodeProcess(started.process.get(), &code);
     EXPECT_EQ(code, 1u);
@@ -321,7 +343,7 @@ TEST(TickError, ShowsOneBoxWhileTicksGoOnAndTheNextTickRunsNormally)
     int mostBoxes = 0, ticksWhileOpen = 0;
     form.failing = true;
     std::thread watcher([&] {
-        const HWND box = WaitForMessageBox(gui, 5000);
+        const HWND box = WaitForMessageBox(gui, kMachineWaitMs);
         if (box)
         {
             boxText = MessageBoxText(box);
@@ -337,12 +359,10 @@ TEST(TickError, ShowsOneBoxWhileTicksGoOnAndTheNextTickRunsNormally)
             PressOk(box);
         dismissed = true;
     });
-    const bool readyAgain = WaitFor(
-        [&] {
-            return dismissed && ticks > ticksAtDismissal && MessageBoxes(gui).empty() &&
-                   form.Edit1.Text() == L"READY";
-        },
-        15000);
+    const bool readyAgain = WaitFor([&] {
+        return dismissed && ticks > ticksAtDismissal && MessageBoxes(gui).empty() &&
+               form.Edit1.Text() == L"READY";
+    });
     watcher.join();
     std::printf("box text \"%s\"; %d ticks while it was open, at most %d box(es) at once, "
                 "deepest tick nesting %d\n",

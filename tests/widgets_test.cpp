@@ -7,6 +7,7 @@
 #include "widgets/Form.h"
 #include "widgets/Timer.h"
 #include "testsupport/MessageCounter.h"
+#include "testsupport/Wait.h"
 #include "win32/LastError.h"
 #include "win32/ScopeExit.h"
 #include "win32/UniqueHandle.h"
@@ -79,7 +80,7 @@ Outcome SendAndReadTheBox(const std::function<void()> &send)
     std::atomic<bool> sent = false;
     Outcome outcome{L"", false};
     std::thread watcher([&] {
-        if (const HWND box = WaitForMessageBox(gui, 5000, [&] { return sent.load(); }))
+        if (const HWND box = WaitForMessageBox(gui, kMachineWaitMs, [&] { return sent.load(); }))
         {
             outcome.boxText = MessageBoxText(box);
             PressOk(box);

@@ -39,7 +39,7 @@ std::wstring MessageBoxText(HWND box)
     wchar_t text[128]{};
     DWORD_PTR copied = 0;
     SendMessageTimeoutW(GetDlgItem(box, 0xFFFF), WM_GETTEXT, 127, reinterpret_cast<LPARAM>(text),
-                        SMTO_NORMAL, 5000, &copied);
+                        SMTO_NORMAL, kMachineWaitMs, &copied);
     return text;
 }
 

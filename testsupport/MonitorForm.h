@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/PimbrelUnit.h"
+#include "testsupport/Wait.h"
 
 #include <windows.h>
 
@@ -20,7 +21,7 @@ void PrepareForDirectTicks(TForm2 &form);
 
 // Ticks until the status line reads status (pixels reach the screen a little after the stand-in
 // paints them), for at most timeoutMs; returns whether it did.
-bool TickUntil(TForm2 &form, std::wstring_view status, DWORD timeoutMs = 5000);
+bool TickUntil(TForm2 &form, std::wstring_view status, DWORD timeoutMs = kMachineWaitMs);
 
 // The monitor window whose tick cannot make its capture bitmap while `failing` is set: the tick
 // then raises, after the rectangle and the point look-ups, before the copy. onCapture, when set,

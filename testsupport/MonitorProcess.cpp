@@ -4,11 +4,10 @@
 #include "testsupport/Wait.h"
 
 #include <stdexcept>
+#include <string>
 
 namespace
 {
-
-constexpr DWORD kEndTimeoutMs = 10000;
 
 // The monitor window of that process: another monitor may be running beside it.
 HWND FormOf(DWORD processId)
@@ -38,21 +37,23 @@ MonitorProcess::MonitorProcess(const std::wstring &exePath) : started_(StartProc
     if (!shown)
     {
         EndProcess(started_.process.get(), nullptr, 0);
-        throw std::runtime_error("Pimbrel.exe showed no window");
+        throw std::runtime_error("Pimbrel.exe showed no window within " +
+                                 std::to_string(kMachineWaitMs) + " ms");
     }
 }
 
 MonitorProcess::~MonitorProcess()
 {
     if (Running())
-        EndProcess(started_.process.get(), form_, kEndTimeoutMs);
+        EndProcess(started_.process.get(), form_, kMachineWaitMs);
 }
 
 DWORD MonitorProcess::Close()
 {
     PostMessageW(form_, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(started_.process.get(), kEndTimeoutMs) != WAIT_OBJECT_0)
-        throw std::runtime_error("Pimbrel.exe did not end when its window closed");
+    if (WaitForSingleObject(started_.process.get(), kMachineWaitMs) != WAIT_OBJECT_0)
+        throw std::runtime_error("Pimbrel.exe did not end within " +
+                                 std::to_string(kMachineWaitMs) + " ms of its window closing");
     DWORD code = 0;
     GetExitCodeProcess(started_.process.get(), &code);
     return code;

@@ -54,7 +54,7 @@ StandInProcess::StandInProcess(std::initializer_list<std::wstring_view> commands
 StandInProcess::~StandInProcess()
 {
     if (process_)
-        EndProcess(process_.get(), main_, 15000);
+        EndProcess(process_.get(), main_, kMachineWaitMs);
 }
 
 void StandInProcess::Start()
@@ -68,12 +68,18 @@ void StandInProcess::Start()
     if (!shown)
     {
         EndProcess(started.process.get(), nullptr, 0);
-        throw std::runtime_error("StandIn.exe showed no window");
+        throw std::runtime_error("StandIn.exe showed no window within " +
+                                 std::to_string(kMachineWaitMs) + " ms");
     }
     process_ = std::move(started.process);
     main_ = find.found;
     // The stand-in paints before it first waits for input.
-    WaitForInputIdle(process_.get(), 5000);
+    WaitForInputIdle(process_.get(), kMachineWaitMs);
+    // Made before its window, so it is there now.
+    awake_.reset(OpenEventW(SYNCHRONIZE, FALSE, StandInAwakeEvent(started.processId).c_str()));
+    if (!awake_)
+        throw std::runtime_error("cannot open the stand-in's event: error " +
+                                 std::to_string(GetLastError()));
 }
 
 void StandInProcess::Send(std::wstring_view command) const
@@ -81,11 +87,13 @@ void StandInProcess::Send(std::wstring_view command) const
     COPYDATASTRUCT data{kStandInCommand, static_cast<DWORD>(command.size() * sizeof(wchar_t)),
                         const_cast<wchar_t *>(command.data())};
     DWORD_PTR applied = 0;
-    const bool answered = SendMessageTimeoutW(
-        main_, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 10000, &applied);
+    const bool answered =
+        SendMessageTimeoutW(main_, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL,
+                            kMachineWaitMs, &applied);
     if (!answered || !applied)
         throw std::runtime_error("the stand-in did not apply " +
-                                 std::string(command.begin(), command.end()));
+                                 std::string(command.begin(), command.end()) + " within " +
+                                 std::to_string(kMachineWaitMs) + " ms");
 }
 
 void StandInProcess::Hang(DWORD ms, bool ghost) const
@@ -96,15 +104,23 @@ void StandInProcess::Hang(DWORD ms, bool ghost) const
         return !SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_NORMAL, 20, &result);
     });
     if (!hung)
-        throw std::runtime_error("the stand-in did not stop answering");
+        throw std::runtime_error("the stand-in did not stop answering within " +
+                                 std::to_string(kMachineWaitMs) + " ms");
+}
+
+bool StandInProcess::HangOver() const
+{
+    return WaitForSingleObject(awake_.get(), 0) == WAIT_OBJECT_0;
 }
 
 void StandInProcess::Quit()
 {
     PostMessageW(main_, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(process_.get(), 15000) != WAIT_OBJECT_0)
-        throw std::runtime_error("the stand-in did not exit");
+    if (WaitForSingleObject(process_.get(), kMachineWaitMs) != WAIT_OBJECT_0)
+        throw std::runtime_error("the stand-in did not exit within " +
+                                 std::to_string(kMachineWaitMs) + " ms");
     process_.reset();
+    awake_.reset();
     main_ = nullptr;
 }
 

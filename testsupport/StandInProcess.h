@@ -28,6 +28,9 @@ class StandInProcess
     // ghost, a window of another of its threads covers the main window while the system calls it
     // hung, as Windows' ghost window would.
     void Hang(DWORD ms, bool ghost = false) const;
+    // Whether the last hang is over: the stand-in says so just before it takes messages again,
+    // so a reading made while this is false was made while the stand-in hung.
+    bool HangOver() const;
     // Asks the stand-in to close and waits until the process has ended.
     void Quit();
     // Starts a new stand-in process with the same commands, after Quit.
@@ -46,5 +49,6 @@ class StandInProcess
 
     std::vector<std::wstring> commands_;
     UniqueKernelHandle process_;
+    UniqueKernelHandle awake_; // StandInAwakeEvent
     HWND main_ = nullptr;
 };
