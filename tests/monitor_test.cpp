@@ -337,6 +337,7 @@ struct DpiCalls
     using SetContext = DPI_AWARENESS_CONTEXT(WINAPI *)(DPI_AWARENESS_CONTEXT);
     using AwarenessOf = DPI_AWARENESS(WINAPI *)(DPI_AWARENESS_CONTEXT);
     using WindowContext = DPI_AWARENESS_CONTEXT(WINAPI *)(HWND);
+    using SystemDpi = UINT(WINAPI *)();
     template <typename F> static F LookUp(const char *name)
     {
         return reinterpret_cast<F>(
@@ -346,6 +347,7 @@ struct DpiCalls
     SetContext set = LookUp<SetContext>("SetThreadDpiAwarenessContext");
     AwarenessOf awarenessOf = LookUp<AwarenessOf>("GetAwarenessFromDpiAwarenessContext");
     WindowContext window = LookUp<WindowContext>("GetWindowDpiAwarenessContext");
+    SystemDpi systemDpi = LookUp<SystemDpi>("GetDpiForSystem");
 
     DPI_AWARENESS Thread() const
     {
@@ -375,7 +377,7 @@ class ScaledDisplay : public ::testing::Test
   protected:
     void SetUp() override
     {
-        if (dpi.get && dpi.set && dpi.awarenessOf && dpi.window)
+        if (dpi.get && dpi.set && dpi.awarenessOf && dpi.window && dpi.systemDpi)
             return;
         ASSERT_FALSE(ExpectedDpi()) << "no SetThreadDpiAwarenessContext in the scaled run";
         GTEST_SKIP() << "no SetThreadDpiAwarenessContext here (before Windows 10 1607): the "
@@ -433,23 +435,26 @@ TEST_F(ScaledDisplay, ProbeRunsPerMonitorAwareAndGivesTheThreadItsAwarenessBack)
 // without DPI awareness gets scaled coordinates and a copy still reads physical pixels.
 TEST_F(ScaledDisplay, StripIsCopiedFromTheInputWindowWhateverTheThreadsAwareness)
 {
-    const UniqueDc screen(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
-    const int logPixels = GetDeviceCaps(screen.get(), LOGPIXELSX);
+    // The display's scale as a system-aware thread sees it: Windows tells a thread without DPI
+    // awareness, as it runs this test program, 96 dpi at any scale.
+    const DPI_AWARENESS_CONTEXT ownContext = dpi.set(DPI_AWARENESS_CONTEXT_SYSTEM_AWARE);
+    const int logPixels = static_cast<int>(dpi.systemDpi());
+    dpi.set(ownContext);
     if (const char *want = ExpectedDpi())
     {
         ASSERT_EQ(logPixels, std::atoi(want)) << "the display is not at the scale asked for";
     }
     else if (logPixels == USER_DEFAULT_SCREEN_DPI)
         GTEST_SKIP() << "the display is not scaled (96 dpi): every thread gets physical pixels "
-                        "here, so the strip's place proves nothing; monitor_test_150_percent runs "
-                        "this with the display at 150 %";
+                        "here, so the strip's place proves nothing; run this on a display scaled "
+                        "above 100 % (under Wine, monitor_test_150_percent does)";
     TForm2 form;
     PrepareForDirectTicks(form);
     StandInProcess standIn({L"pattern=gradient"}); // every row and column of the strip differ
 
     // Say what this system does with the coordinates of a thread without DPI awareness.
     RECT unaware{}, aware{};
-    const DPI_AWARENESS_CONTEXT ownContext = dpi.set(DPI_AWARENESS_CONTEXT_UNAWARE);
+    dpi.set(DPI_AWARENESS_CONTEXT_UNAWARE);
     GetWindowRect(standIn.Input(), &unaware);
     dpi.set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
     GetWindowRect(standIn.Input(), &aware);
