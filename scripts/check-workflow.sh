@@ -15,4 +15,6 @@ tool=build/action-validator
 if [ ! -x "$tool/node_modules/.bin/action-validator" ]; then
     npm install --prefix "$tool" --no-audit --no-fund @action-validator/cli@0.6.0 >/dev/null
 fi
-"$tool/node_modules/.bin/action-validator" "${1:-.github/workflows/ci.yml}"
+workflow="${1:-.github/workflows/ci.yml}"
+"$tool/node_modules/.bin/action-validator" "$workflow"
+echo "$workflow: valid"
