@@ -25,8 +25,7 @@ double Seconds(FILETIME f)
            1e7;
 }
 
-// CPU time of a process as the sum of its threads' own accounting. GetProcessTimes would be the
-// direct call, but for another process Wine 8.0 reports the caller's times instead.
+// CPU time of a process as the sum of its threads' own accounting.
 double ThreadTimesCpu(DWORD processId)
 {
     const UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
@@ -49,6 +48,33 @@ double ThreadTimesCpu(DWORD processId)
     return total;
 }
 
+double ProcessTimesCpu(HANDLE process)
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user))
+        ThrowLastError("Cannot read the process's times");
+    return Seconds(kernel) + Seconds(user);
+}
+
+// CPU time of another process by GetProcessTimes, as Windows documents it, unless it gives this
+// process's own times, as Wine 8.0 does: then by its threads' times. Says which.
+struct Cpu
+{
+    double seconds;
+    const char *method;
+};
+
+Cpu CpuOf(const MonitorProcess &monitor)
+{
+    const double ownBefore = ProcessTimesCpu(GetCurrentProcess());
+    const double other = ProcessTimesCpu(monitor.Process());
+    const double ownAfter = ProcessTimesCpu(GetCurrentProcess());
+    if (other < ownBefore || other > ownAfter)
+        return {other, "GetProcessTimes"};
+    return {ThreadTimesCpu(monitor.ProcessId()),
+            "GetThreadTimes over its threads: GetProcessTimes gave this process's own times"};
+}
+
 } // namespace
 
 void MeasureAtRest(DWORD restSeconds)
@@ -59,16 +85,16 @@ void MeasureAtRest(DWORD restSeconds)
     const double shownMs = Microseconds(Now() - start) / 1000;
     const bool ready = WaitFor([&] { return monitor.Status() == L"READY"; }, 30000);
     const double readyMs = Microseconds(Now() - start) / 1000;
-    const double cpuAtReady = ThreadTimesCpu(monitor.ProcessId());
+    const Cpu cpuAtReady = CpuOf(monitor);
     Sleep(restSeconds * 1000);
-    const double cpuAtEnd = ThreadTimesCpu(monitor.ProcessId());
+    const Cpu cpuAtEnd = CpuOf(monitor);
     const bool stillReady = monitor.Status() == L"READY";
     PROCESS_MEMORY_COUNTERS memory{};
     memory.cb = sizeof memory;
     const bool haveMemory = K32GetProcessMemoryInfo(monitor.Process(), &memory, sizeof memory);
     monitor.Close();
 
-    const double rested = cpuAtEnd - cpuAtReady;
+    const double rested = cpuAtEnd.seconds - cpuAtReady.seconds;
     std::printf("\nPimbrel.exe at rest beside a ready stand-in, started as a separate process\n");
     std::printf("  start to window shown:            %.0f ms\n", shownMs);
     std::printf("  start to first READY:             %.0f ms%s\n", readyMs,
@@ -77,8 +103,8 @@ void MeasureAtRest(DWORD restSeconds)
                 "100 ms timer period)\n",
                 restSeconds, rested, 100 * rested / restSeconds,
                 1000 * rested / (10 * restSeconds));
-    std::printf("  CPU time from start to the end:   %.2f s (GetThreadTimes over its threads)\n",
-                cpuAtEnd);
+    std::printf("  CPU time from start to the end:   %.2f s (%s)\n", cpuAtEnd.seconds,
+                cpuAtEnd.method);
     if (haveMemory)
         std::printf("  peak working set:                 %.1f MiB\n",
                     memory.PeakWorkingSetSize / 1048576.0);

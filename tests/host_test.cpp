@@ -5,6 +5,7 @@
 #include "host/Monitors.h"
 #include "testsupport/MonitorForm.h"
 #include "testsupport/Narrow.h"
+#include "testsupport/Platform.h"
 #include "testsupport/ScreenPixels.h"
 #include "testsupport/StandInProcess.h"
 #include "testsupport/Wait.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -143,12 +145,21 @@ TEST_F(Host, CommandWindowIsFoundAmongTopLevelWindowsBeforeAnyMainWindow)
     const TestWindow output(L"TestPanel", L"Output", command.get());
     const TestWindow input(L"TestPanel", L"Input", command.get());
 
-    // Windows documents EnumChildWindows with a null parent as EnumWindows; say what this
-    // window system does with it.
+    // Windows documents EnumChildWindows with a null parent as EnumWindows, which the search does
+    // not rely on; Wine 8.0 enumerates nothing. Say which this system did, and hold Windows to its
+    // documentation.
     const std::vector<HWND> seen = ChildWindows(nullptr);
-    std::printf("EnumChildWindows(NULL) enumerated %zu windows: %s\n", seen.size(),
-                seen.empty() ? "nothing, unlike Windows' documentation (as Wine 8.0 does)"
-                             : "the top-level windows, as Windows documents");
+    const bool topLevel = std::find(seen.begin(), seen.end(), command.get()) != seen.end();
+    std::printf("%s: EnumChildWindows(NULL) enumerated %zu windows%s\n", SystemName().c_str(),
+                seen.size(),
+                topLevel       ? ", the top-level windows among them, as Windows documents"
+                : seen.empty() ? ", as Wine 8.0 does"
+                               : ", but not the top-level windows");
+    if (!topLevel)
+    {
+        EXPECT_TRUE(seen.empty() && WineVersion())
+            << "EnumChildWindows(NULL) did not enumerate the top-level windows on " << SystemName();
+    }
 
     ASSERT_EQ(ZelkMainWinHandle, nullptr);
     EXPECT_EQ(GetZelkCommandWinHandle(), command.get());

@@ -10,6 +10,7 @@
 #include "testsupport/MonitorForm.h"
 #include "testsupport/MonitorProcess.h"
 #include "testsupport/Narrow.h"
+#include "testsupport/Platform.h"
 #include "testsupport/ScreenPixels.h"
 #include "testsupport/StandInProcess.h"
 #include "testsupport/Wait.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -332,6 +334,8 @@ struct DpiCalls
     using GetContext = DPI_AWARENESS_CONTEXT(WINAPI *)();
     using SetContext = DPI_AWARENESS_CONTEXT(WINAPI *)(DPI_AWARENESS_CONTEXT);
     using AwarenessOf = DPI_AWARENESS(WINAPI *)(DPI_AWARENESS_CONTEXT);
+    using WindowContext = DPI_AWARENESS_CONTEXT(WINAPI *)(HWND);
+    using SystemDpi = UINT(WINAPI *)();
     template <typename F> static F LookUp(const char *name)
     {
         return reinterpret_cast<F>(
@@ -340,6 +344,8 @@ struct DpiCalls
     GetContext get = LookUp<GetContext>("GetThreadDpiAwarenessContext");
     SetContext set = LookUp<SetContext>("SetThreadDpiAwarenessContext");
     AwarenessOf awarenessOf = LookUp<AwarenessOf>("GetAwarenessFromDpiAwarenessContext");
+    WindowContext window = LookUp<WindowContext>("GetWindowDpiAwarenessContext");
+    SystemDpi systemDpi = LookUp<SystemDpi>("GetDpiForSystem");
 
     DPI_AWARENESS Thread() const
     {
@@ -369,7 +375,7 @@ class ScaledDisplay : public ::testing::Test
   protected:
     void SetUp() override
     {
-        if (dpi.get && dpi.set && dpi.awarenessOf)
+        if (dpi.get && dpi.set && dpi.awarenessOf && dpi.window && dpi.systemDpi)
             return;
         ASSERT_FALSE(ExpectedDpi()) << "no SetThreadDpiAwarenessContext in the scaled run";
         GTEST_SKIP() << "no SetThreadDpiAwarenessContext here (before Windows 10 1607): the "
@@ -427,34 +433,34 @@ TEST_F(ScaledDisplay, ProbeRunsPerMonitorAwareAndGivesTheThreadItsAwarenessBack)
 // without DPI awareness gets scaled coordinates and a copy still reads physical pixels.
 TEST_F(ScaledDisplay, StripIsCopiedFromTheInputWindowWhateverTheThreadsAwareness)
 {
-    const UniqueDc screen(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
-    const int logPixels = GetDeviceCaps(screen.get(), LOGPIXELSX);
+    // The display's scale as a system-aware thread sees it: Windows tells a thread without DPI
+    // awareness, as it runs this test program, 96 dpi at any scale.
+    const DPI_AWARENESS_CONTEXT ownContext = dpi.set(DPI_AWARENESS_CONTEXT_SYSTEM_AWARE);
+    const int logPixels = static_cast<int>(dpi.systemDpi());
+    dpi.set(ownContext);
     if (const char *want = ExpectedDpi())
     {
         ASSERT_EQ(logPixels, std::atoi(want)) << "the display is not at the scale asked for";
     }
     else if (logPixels == USER_DEFAULT_SCREEN_DPI)
         GTEST_SKIP() << "the display is not scaled (96 dpi): every thread gets physical pixels "
-                        "here, so the strip's place proves nothing; monitor_test_150_percent runs "
-                        "this with the display at 150 %";
+                        "here, so the strip's place proves nothing; run this on a display scaled "
+                        "above 100 % (under Wine, monitor_test_150_percent does)";
     TForm2 form;
     PrepareForDirectTicks(form);
     StandInProcess standIn({L"pattern=gradient"}); // every row and column of the strip differ
 
-    // Say what this system does with the coordinates of a thread without DPI awareness, and how
-    // it runs a process that declares none (Windows: unaware; Wine 8.0: per-monitor aware).
+    // Say what this system does with the coordinates of a thread without DPI awareness.
     RECT unaware{}, aware{};
-    const DPI_AWARENESS own = dpi.Thread();
-    const DPI_AWARENESS_CONTEXT ownContext = dpi.set(DPI_AWARENESS_CONTEXT_UNAWARE);
+    dpi.set(DPI_AWARENESS_CONTEXT_UNAWARE);
     GetWindowRect(standIn.Input(), &unaware);
     dpi.set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
     GetWindowRect(standIn.Input(), &aware);
     dpi.set(ownContext);
-    std::printf("display at %d dpi; this test runs with DPI awareness %d; the input window's "
-                "rectangle without DPI awareness: (%ld, %ld)-(%ld, %ld), per-monitor aware: "
-                "(%ld, %ld)-(%ld, %ld): %s\n",
-                logPixels, own, unaware.left, unaware.top, unaware.right, unaware.bottom,
-                aware.left, aware.top, aware.right, aware.bottom,
+    std::printf("display at %d dpi; the input window's rectangle without DPI awareness: "
+                "(%ld, %ld)-(%ld, %ld), per-monitor aware: (%ld, %ld)-(%ld, %ld): %s\n",
+                logPixels, unaware.left, unaware.top, unaware.right, unaware.bottom, aware.left,
+                aware.top, aware.right, aware.bottom,
                 EqualRect(&unaware, &aware) ? "not scaled here" : "scaled here");
 
     const struct
@@ -479,6 +485,43 @@ TEST_F(ScaledDisplay, StripIsCopiedFromTheInputWindowWhateverTheThreadsAwareness
         dpi.set(previous);
         ASSERT_TRUE(copied) << "status \"" << Narrow(form.Edit1.Text()) << "\"";
         EXPECT_TRUE(HoldsGradient(*form.Image1.Picture())) << "copied from another place";
+    }
+}
+
+// How the system runs a program that declares no DPI awareness, as Pimbrel.exe and this test
+// program do: Windows documents it as unaware, the case the probe's per-monitor scope is for;
+// Wine 8.0 runs it per-monitor aware. Said at any scale, and held to the documentation on Windows.
+TEST_F(ScaledDisplay, ProgramsDeclaringNoAwarenessRunUnawareOnWindows)
+{
+    DPI_AWARENESS testProgram = DPI_AWARENESS_INVALID;
+    std::thread([&] { testProgram = dpi.Thread(); }).join(); // a new thread has the process's
+    const MonitorProcess monitor;
+    const struct
+    {
+        const char *name;
+        DPI_AWARENESS awareness;
+    } programs[] = {
+        {"Pimbrel.exe's window", dpi.awarenessOf(dpi.window(monitor.Form()))},
+        {"this test program", testProgram},
+    };
+    for (const auto &p : programs)
+    {
+        SCOPED_TRACE(p.name);
+        std::printf("%s: %s runs %s\n", SystemName().c_str(), p.name,
+                    p.awareness == DPI_AWARENESS_UNAWARE ? "unaware, as Windows documents"
+                    : p.awareness == DPI_AWARENESS_PER_MONITOR_AWARE
+                        ? "per-monitor aware, as Wine 8.0 runs it"
+                        : "with another awareness");
+        if (WineVersion())
+        {
+            EXPECT_TRUE(p.awareness == DPI_AWARENESS_UNAWARE ||
+                        p.awareness == DPI_AWARENESS_PER_MONITOR_AWARE)
+                << "neither Windows' documented awareness nor Wine 8.0's: " << p.awareness;
+        }
+        else
+        {
+            EXPECT_EQ(p.awareness, DPI_AWARENESS_UNAWARE);
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "testsupport/MonitorForm.h"
 #include "testsupport/MonitorProcess.h"
 #include "testsupport/Narrow.h"
+#include "testsupport/Platform.h"
 #include "testsupport/Process.h"
 #include "testsupport/ScreenPixels.h"
 #include "testsupport/StandInProcess.h"
@@ -90,15 +91,14 @@ long OwnWindows()
     return count;
 }
 
-// What the process holds, each counted the best way this system allows; the methods say which.
+// What the process holds, each counted the best way this system allows: by GetGuiResources and
+// PrivateUsage, as Windows documents them, or another way where they read 0, as under Wine 8.0.
 struct Usage
 {
-    long gdi = 0;
+    long gdi = 0; // GDI objects; when probed, GDI handles still free before the limit instead
     long user = 0;
     SIZE_T privateBytes = 0;
-    const char *gdiMethod = "";
-    const char *userMethod = "";
-    const char *privateMethod = "";
+    bool gdiProbed = false, userCounted = false, privateFromPagefile = false;
 };
 
 Usage Measure()
@@ -111,19 +111,29 @@ Usage Measure()
                             sizeof pmc);
     // Windows gives the commit charge both as PrivateUsage and as PagefileUsage; Wine 8.0 leaves
     // PrivateUsage 0 and gives the process's anonymous memory as PagefileUsage.
-    u.privateBytes = pmc.PrivateUsage ? pmc.PrivateUsage : pmc.PagefileUsage;
-    u.privateMethod =
-        pmc.PrivateUsage ? "PrivateUsage" : "PagefileUsage (PrivateUsage reads 0 on this system)";
+    u.privateFromPagefile = pmc.PrivateUsage == 0;
+    u.privateBytes = u.privateFromPagefile ? pmc.PagefileUsage : pmc.PrivateUsage;
 
     const DWORD gdi = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
     const DWORD user = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
-    u.gdi = gdi ? static_cast<long>(gdi) : static_cast<long>(GdiFiller(0).Held());
-    u.gdiMethod = gdi ? "GDI objects (GetGuiResources)"
-                      : "GDI handles still free before the limit (probed: GetGuiResources reads 0)";
-    u.user = user ? static_cast<long>(user) : OwnWindows();
-    u.userMethod = user ? "USER objects (GetGuiResources)"
-                        : "windows of this process (counted: GetGuiResources reads 0)";
+    u.gdiProbed = gdi == 0;
+    u.gdi = u.gdiProbed ? static_cast<long>(GdiFiller(0).Held()) : static_cast<long>(gdi);
+    u.userCounted = user == 0;
+    u.user = u.userCounted ? OwnWindows() : static_cast<long>(user);
     return u;
+}
+
+void PrintMethods(const Usage &u)
+{
+    std::printf("%s:\nGDI: %s\nUSER: %s\nprivate bytes: %s\n", SystemName().c_str(),
+                u.gdiProbed ? "GDI handles still free before the limit (probed: GetGuiResources "
+                              "reads 0, as under Wine 8.0)"
+                            : "GDI objects (GetGuiResources)",
+                u.userCounted ? "windows of this process (counted: GetGuiResources reads 0, as "
+                                "under Wine 8.0)"
+                              : "USER objects (GetGuiResources)",
+                u.privateFromPagefile ? "PagefileUsage (PrivateUsage reads 0, as under Wine 8.0)"
+                                      : "PrivateUsage");
 }
 
 void Print(const char *when, long ticks, const Usage &u)
@@ -568,6 +578,54 @@ TEST(CadProgramRestarting, MonitorFollowsFiftyRestartsAndClearsEachClosedPeriod)
 
 // 5. No leak over a day.
 
+// The soak's measures see what the process takes, each by the way this system allows; on Windows
+// GetGuiResources and PrivateUsage must give the figures themselves, as documented.
+TEST(Usage, SeesTheWindowsGdiObjectsAndMemoryTheProcessTakes)
+{
+    constexpr long kWindows = 5, kRegions = 50;
+    constexpr SIZE_T kBytes = 32 << 20;
+    // The first window of a thread brings more along (Wine 8.0: its IME window), for as long as
+    // the thread has any: made before the start, and kept.
+    const UniqueWindow first(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                             nullptr, nullptr, nullptr));
+    const Usage start = Measure();
+    PrintMethods(start);
+
+    std::vector<UniqueWindow> windows;
+    for (long i = 0; i < kWindows; ++i)
+    {
+        windows.emplace_back(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                             nullptr, nullptr, nullptr));
+        ASSERT_TRUE(windows.back());
+    }
+    const Usage withWindows = Measure();
+    std::vector<UniqueRegion> regions;
+    for (long i = 0; i < kRegions; ++i)
+    {
+        regions.emplace_back(CreateRectRgn(0, 0, 1, 1));
+        ASSERT_TRUE(regions.back());
+    }
+    const Usage withRegions = Measure();
+    const std::vector<char> memory(kBytes, 1); // written, so that every page is taken
+    const Usage withMemory = Measure();
+
+    const long user = withWindows.user - start.user;
+    const long gdi = withRegions.gdiProbed ? withWindows.gdi - withRegions.gdi
+                                           : withRegions.gdi - withWindows.gdi;
+    const SIZE_T bytes = withMemory.privateBytes - withRegions.privateBytes;
+    std::printf("took %ld windows, %ld regions, %zu KiB; measured %ld, %ld, %zu KiB\n", kWindows,
+                kRegions, static_cast<size_t>(kBytes / 1024), user, gdi,
+                static_cast<size_t>(bytes / 1024));
+    EXPECT_EQ(user, kWindows);
+    EXPECT_EQ(gdi, kRegions);
+    EXPECT_GE(bytes, kBytes);
+    if (!WineVersion())
+    {
+        EXPECT_FALSE(start.gdiProbed || start.userCounted || start.privateFromPagefile)
+            << "GetGuiResources or PrivateUsage read 0 on Windows";
+    }
+}
+
 long SoakTicks()
 {
     const char *ticks = std::getenv("PIMBREL_SOAK_TICKS");
@@ -625,8 +683,7 @@ TEST_F(Soak, EveryStateForManyTicksLeaksNothing)
 {
     const long target = SoakTicks();
     const Usage start = Measure();
-    std::printf("GDI: %s\nUSER: %s\nprivate bytes: %s\n", start.gdiMethod, start.userMethod,
-                start.privateMethod);
+    PrintMethods(start);
     Print("start", ticks_, start);
     ASSERT_NO_FATAL_FAILURE(Cycle());
     // The first cycle makes what is made once (caches, the preview's pixels): measure from here.

@@ -1,0 +1,24 @@
+// Which system runs the tests, for the cases that hold Windows to its documented behaviour and
+// must say so where another system is known to differ: Wine's ntdll exports wine_get_version,
+// Windows' does not.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// Wine's version ("8.0"), or nullptr on Windows.
+inline const char *WineVersion()
+{
+    using GetVersion = const char *(CDECL *)();
+    const auto get = reinterpret_cast<GetVersion>(reinterpret_cast<void *>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")));
+    return get ? get() : nullptr;
+}
+
+// "Wine 8.0" or "Windows", for what the tests print.
+inline std::string SystemName()
+{
+    const char *wine = WineVersion();
+    return wine ? std::string("Wine ") + wine : "Windows";
+}
