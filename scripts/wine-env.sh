@@ -27,10 +27,14 @@ wine_start() {
             wine64 reg add 'HKCU\Software\Wine\Fonts' /v LogPixels /t REG_DWORD \
                 /d "$WINE_LOGPIXELS" /f >/dev/null 2>&1
         fi
-        # wineboot -i returns while the new prefix still settles (a second services.exe, more
-        # device processes); a test started then runs several times slower. Wait until all of
-        # it has ended and the server has saved the registry, which Wine 8.0 reads (the scale
-        # among it) only when its server starts.
+        # wineboot -i leaves its own server running, and `wineserver -p` below would then leave
+        # it as it is (it exits with code 2): not persistent, so it ends, taking the desktop
+        # process and the services with it, as soon as no program of the prefix runs (as while
+        # the 150 % run makes its own prefix), and every later program starts them all again,
+        # seconds each. So wait until that server has ended: by then the new prefix has settled
+        # (a second services.exe and more device processes run for seconds after wineboot -i
+        # returns) and the registry is saved, which Wine 8.0 reads, the scale among it, only when
+        # its server starts.
         wineserver -w
     fi
     wineserver -p
