@@ -5,6 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/virtual-screen.sh
+# Wine's own error reports (err:) reach the output of a failing test; its fixme notes would drown
+# them. A start that Wine gives up on silently (CreateProcessW error 1359, seen twice) then says why.
+export WINEDEBUG="${WINEDEBUG:-fixme-all}"
 
 scripts/setup.sh
 cmake --preset mingw >/dev/null

@@ -10,7 +10,7 @@ else
     export WINEPREFIX="${WINEPREFIX:-$PWD/build/wine-display}"
 fi
 export WINEARCH=win64
-export WINEDEBUG="${WINEDEBUG:--all}" # WINEDEBUG=fixme-all shows Wine's own error reports
+export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export PATH="$WINE_DIR:$PATH"
 
