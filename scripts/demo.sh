@@ -10,6 +10,7 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 if [ -z "${DISPLAY:-}" ] && ! command -v import >/dev/null; then
+    apt-get update -qq # the package lists may be empty where everything else was installed
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends imagemagick >/dev/null
 fi
 cmake --preset mingw >/dev/null

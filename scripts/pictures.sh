@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 
 env -u DISPLAY scripts/demo.sh
 if ! dpkg-query -W -f='${Status}' imagemagick 2>/dev/null | grep -q 'install ok installed'; then
+    apt-get update -qq # the package lists may be empty where everything else was installed
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends imagemagick >/dev/null
 fi
 
