@@ -3,8 +3,9 @@
 // from it and calls the command line ready when the examined bytes are uniform.
 #include "app/PimbrelUnit.h"
 #include "app/Strip.h"
+#include "host/WindowPixels.h"
 #include "host/ZelkCtrl2015.h"
-#include "win32/PerMonitorDpiScope.h"
+#include "win32/DpiAwareness.h"
 
 TForm2 *Form2 = nullptr;
 
@@ -72,9 +73,11 @@ void TForm2::Timer1Timer(TObject *)
         Image1.ClearPicture();
         return;
     }
-    // From here on the input window's rectangle, the probe points and the copy all speak physical
-    // pixels, also on a scaled display; the thread's own awareness comes back on every way out.
-    const PerMonitorDpiScope physicalPixels;
+    // From here on the input window's rectangle and the probe points speak the window's own
+    // coordinates, and the strip is copied as the window drew it, also where the system draws it
+    // stretched on a scaled display; the thread's own awareness comes back on every way out.
+    const WindowPixels own(input);
+    const ThreadDpiScope ownCoordinates(own.Context());
     RECT r{};
     GetWindowRect(input, &r);
     const HWND h = WindowFromPoint({r.left, r.top});
@@ -93,8 +96,8 @@ void TForm2::Timer1Timer(TObject *)
     bmp->SetPixelFormat(pf24bit);
     // A strip that cannot be copied (partly off the monitors or in a gap between them, no display
     // context) shows nothing, as when covered: blank pixels would pass for a uniform strip.
-    if (!CaptureToBmp(r.left + kStripLeft, r.bottom - kStripRise, bmp->Width(), bmp->Height(),
-                      *bmp))
+    if (!CaptureWindowPixels(own, r.left + kStripLeft, r.bottom - kStripRise, bmp->Width(),
+                             bmp->Height(), *bmp))
     {
         Edit1.SetText(L"");
         Image1.ClearPicture();

@@ -8,11 +8,12 @@
 #include "bench/Figures.h"
 #include "bench/Measures.h"
 #include "host/Monitors.h"
+#include "host/WindowPixels.h"
 #include "host/ZelkCtrl2015.h"
 #include "testsupport/Narrow.h"
 #include "testsupport/StandInProcess.h"
 #include "testsupport/Wait.h"
-#include "win32/PerMonitorDpiScope.h"
+#include "win32/DpiAwareness.h"
 #include "win32/UniqueHandle.h"
 
 #include <windows.h>
@@ -118,6 +119,21 @@ bool Floor(StepClock *clock)
 
     if (!IsWindowEnabled(input) || IsHungAppWindow(GetAncestor(input, GA_ROOT)))
         return false;
+    // Whether the system draws the window stretched: its awareness and, unless per-monitor aware,
+    // its top-level window's rectangle in its own coordinates and in physical pixels. The floor
+    // knows the stand-in is not stretched here (the benchmark's display is at 100 %).
+    const DpiCalls &dpi = DpiCalls::Get();
+    const DPI_AWARENESS_CONTEXT own = dpi.Supported() ? dpi.windowContext(input) : nullptr;
+    if (own && dpi.awarenessOf(own) != DPI_AWARENESS_PER_MONITOR_AWARE)
+    {
+        RECT mine{}, physical{};
+        {
+            const ThreadDpiScope ownCoordinates(own);
+            GetWindowRect(GetAncestor(input, GA_ROOT), &mine);
+        }
+        const PerMonitorDpiScope physicalPixels;
+        GetWindowRect(GetAncestor(input, GA_ROOT), &physical);
+    }
     const PerMonitorDpiScope physicalPixels;
     RECT r{};
     GetWindowRect(input, &r);
@@ -199,7 +215,8 @@ bool SteppedTick(TForm2 &form, StepClock &clock)
         clock.Mark(kControls);
         return false;
     }
-    const PerMonitorDpiScope physicalPixels;
+    const WindowPixels own(input);
+    const ThreadDpiScope ownCoordinates(own.Context());
     RECT r{};
     GetWindowRect(input, &r);
     const HWND h = WindowFromPoint({r.left, r.top});
@@ -222,8 +239,8 @@ bool SteppedTick(TForm2 &form, StepClock &clock)
     bmp->SetWidth(kStripWidth);
     bmp->SetHeight(kStripHeight);
     bmp->SetPixelFormat(pf24bit);
-    const bool copied =
-        CaptureToBmp(r.left + kStripLeft, r.bottom - kStripRise, bmp->Width(), bmp->Height(), *bmp);
+    const bool copied = CaptureWindowPixels(own, r.left + kStripLeft, r.bottom - kStripRise,
+                                            bmp->Width(), bmp->Height(), *bmp);
     clock.Mark(kCapture);
     if (!copied)
     {

@@ -43,6 +43,7 @@ struct StandIn
     int inputHeight = 24;
     int left = 20; // main window position; away from the screen's centre, where the monitor opens
     int top = 20;
+    bool perMonitorAware = false; // as Qt 5 programs start by default; otherwise declares nothing
 
     HWND main = nullptr;
     HWND command = nullptr;
@@ -245,6 +246,8 @@ bool Apply(std::wstring_view command)
         app.left = number;
     else if (name == L"top")
         app.top = number;
+    else if (name == L"awareness")
+        app.perMonitorAware = value == L"per-monitor";
     else if (name == L"decoys")
         app.decoys = number;
     else if (name == L"delay")
@@ -385,8 +388,20 @@ HWND Panel(HWND parent, const wchar_t *text, int x, int y, int w, int h,
                            x, y, w, h, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
+// A program that declares no DPI awareness is drawn stretched by the system on a scaled display; a
+// per-monitor aware one draws its own physical pixels. Looked up at run time: Windows 10 1703 on.
+void DeclareAwareness()
+{
+    using SetContext = BOOL(WINAPI *)(DPI_AWARENESS_CONTEXT);
+    const auto set = reinterpret_cast<SetContext>(reinterpret_cast<void *>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
+    if (app.perMonitorAware && set)
+        set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
+}
+
 void CreateWindows(HINSTANCE instance)
 {
+    DeclareAwareness();
     WNDCLASSW wc{};
     wc.hInstance = instance;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);

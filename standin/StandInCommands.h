@@ -15,6 +15,8 @@
 //                   the system calls it hung, as Windows' ghost window would
 //   delay=MS        answer each text message of the input window after MS ms (0: at once)
 //   front           raise the main window above the other ordinary windows and activate it
+//   awareness=A     (start only) per-monitor: per-monitor DPI aware; none (default): declares no
+//                   DPI awareness, so the system draws it stretched on a scaled display
 #pragma once
 
 #include <windows.h>

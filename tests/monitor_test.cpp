@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -351,7 +352,31 @@ struct DpiCalls
     {
         return awarenessOf(get());
     }
+    // The window's rectangle as a thread of the given awareness sees it.
+    RECT Rect(HWND h, DPI_AWARENESS_CONTEXT context) const
+    {
+        const DPI_AWARENESS_CONTEXT previous = set(context);
+        RECT r{};
+        GetWindowRect(h, &r);
+        set(previous);
+        return r;
+    }
 };
+
+const char *AwarenessName(DPI_AWARENESS a)
+{
+    return a == DPI_AWARENESS_UNAWARE             ? "unaware"
+           : a == DPI_AWARENESS_SYSTEM_AWARE      ? "system aware"
+           : a == DPI_AWARENESS_PER_MONITOR_AWARE ? "per-monitor aware"
+                                                  : "of no known awareness";
+}
+
+std::string Describe(const RECT &r)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "(%ld, %ld)-(%ld, %ld)", r.left, r.top, r.right, r.bottom);
+    return text;
+}
 
 struct DpiCase
 {
@@ -361,15 +386,53 @@ struct DpiCase
     bool raises;
 };
 
-// Set by ctest's run at 150 % (scripts/at-150-percent.sh): there every case must run, as a skip
-// would pass unseen.
+// Set by ctest's runs at 125 % and 150 % (scripts/at-scale.sh): there every case must run, as a
+// skip would pass unseen.
 const char *ExpectedDpi()
 {
     return std::getenv("PIMBREL_EXPECT_DPI");
 }
 
+// The two kinds of CAD program: Qt 5 programs are per-monitor aware unless their maker's manifest
+// says otherwise, and one that declares no awareness is drawn stretched by the system.
+const struct CadKind
+{
+    const char *name;
+    const wchar_t *command;
+} kCadKinds[] = {
+    {"CAD program per-monitor aware", L"awareness=per-monitor"},
+    {"CAD program declaring no awareness", L"awareness=none"},
+};
+
+// Whether a picture holds the stand-in's gradient strip as the system draws it stretched and
+// smoothed, read at each pixel's top-left corner: each pixel, channel by channel, between the
+// strip's pixel at its place and the one above and left of it, which are all that such a physical
+// pixel can mix (the strip's first row and column also mix what lies outside it, and are left out).
+::testing::AssertionResult HoldsSmoothedGradient(const TDib &picture)
+{
+    if (picture.width != kStripWidth || picture.height != kStripHeight ||
+        picture.bitsPerPixel != 24)
+        return ::testing::AssertionFailure() << "not a 24-bit strip";
+    const auto between = [](int v, int a, int b) {
+        return std::min(a, b) <= v && v <= std::max(a, b);
+    };
+    for (int y = 1; y < kStripHeight; ++y)
+        for (int x = 1; x < kStripWidth; ++x)
+        {
+            const COLORREF v = PixelOf(picture, x, y);
+            const COLORREF a = GradientPixel(x - 1, y - 1), b = GradientPixel(x, y);
+            if (!between(GetRValue(v), GetRValue(a), GetRValue(b)) ||
+                !between(GetGValue(v), GetGValue(a), GetGValue(b)) ||
+                !between(GetBValue(v), GetBValue(a), GetBValue(b)))
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") is " << Hex(v) << ", not between "
+                       << Hex(a) << " and " << Hex(b);
+        }
+    return ::testing::AssertionSuccess();
+}
+
 // The cases that set a thread's DPI awareness: skipped where the system cannot, failed where the
-// scaled run finds it cannot.
+// scaled runs find it cannot.
 class ScaledDisplay : public ::testing::Test
 {
   protected:
@@ -382,10 +445,42 @@ class ScaledDisplay : public ::testing::Test
                         "probe runs as it would without it";
     }
 
+    // The display's scale as a system-aware thread sees it: Windows tells a thread without DPI
+    // awareness, as it runs this test program, 96 dpi at any scale. In the scaled runs it must be
+    // the scale asked for.
+    int DisplayDpi() const
+    {
+        const DPI_AWARENESS_CONTEXT own = dpi.set(DPI_AWARENESS_CONTEXT_SYSTEM_AWARE);
+        const int logPixels = static_cast<int>(dpi.systemDpi());
+        dpi.set(own);
+        if (const char *want = ExpectedDpi())
+        {
+            EXPECT_EQ(logPixels, std::atoi(want)) << "the display is not at the scale asked for";
+        }
+        return logPixels;
+    }
+
+    // Whether the system draws the stand-in's window stretched: its rectangle in its own
+    // coordinates differs in size from the physical one. Says what this system does.
+    bool Stretched(const StandInProcess &standIn, const char *kind) const
+    {
+        const DPI_AWARENESS_CONTEXT own = dpi.window(standIn.Input());
+        const RECT mine = dpi.Rect(standIn.Input(), own);
+        const RECT physical = dpi.Rect(standIn.Input(), DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
+        const bool stretched = mine.right - mine.left != physical.right - physical.left ||
+                               mine.bottom - mine.top != physical.bottom - physical.top;
+        std::printf("%s at %d dpi, %s: runs %s; input window in its own coordinates %s, in "
+                    "physical pixels %s: %s\n",
+                    SystemName().c_str(), DisplayDpi(), kind, AwarenessName(dpi.awarenessOf(own)),
+                    Describe(mine).c_str(), Describe(physical).c_str(),
+                    stretched ? "drawn stretched" : "drawn as it is");
+        return stretched;
+    }
+
     const DpiCalls dpi;
 };
 
-TEST_F(ScaledDisplay, ProbeRunsPerMonitorAwareAndGivesTheThreadItsAwarenessBack)
+TEST_F(ScaledDisplay, ProbeRunsInTheInputWindowsOwnCoordinatesAndGivesTheThreadItsAwarenessBack)
 {
     FailingCaptureForm form;
     // The thread's awareness when the tick makes its capture bitmap: after the rectangle and the
@@ -393,7 +488,6 @@ TEST_F(ScaledDisplay, ProbeRunsPerMonitorAwareAndGivesTheThreadItsAwarenessBack)
     DPI_AWARENESS seen = DPI_AWARENESS_INVALID;
     form.onCapture = [&] { seen = dpi.Thread(); };
     PrepareForDirectTicks(form);
-    StandInProcess standIn;
 
     const DpiCase cases[] = {
         {"unaware thread, tick runs", DPI_AWARENESS_CONTEXT_UNAWARE, DPI_AWARENESS_UNAWARE, false},
@@ -403,66 +497,54 @@ TEST_F(ScaledDisplay, ProbeRunsPerMonitorAwareAndGivesTheThreadItsAwarenessBack)
         {"system-aware thread, tick raises", DPI_AWARENESS_CONTEXT_SYSTEM_AWARE,
          DPI_AWARENESS_SYSTEM_AWARE, true},
     };
-    for (const DpiCase &c : cases)
+    for (const CadKind &kind : kCadKinds)
     {
-        SCOPED_TRACE(c.name);
-        const DPI_AWARENESS_CONTEXT previous = dpi.set(c.before);
-        ASSERT_EQ(dpi.Thread(), c.awarenessBefore);
-        form.failing = c.raises;
-        seen = DPI_AWARENESS_INVALID;
-        bool raised = false;
-        try
+        SCOPED_TRACE(kind.name);
+        StandInProcess standIn({kind.command});
+        // Physical pixels, as before, unless the system stretches the window: then the window's
+        // own awareness, in which its coordinates are the ones it drew in.
+        const DPI_AWARENESS inside = Stretched(standIn, kind.name)
+                                         ? dpi.awarenessOf(dpi.window(standIn.Input()))
+                                         : DPI_AWARENESS_PER_MONITOR_AWARE;
+        for (const DpiCase &c : cases)
         {
-            form.Timer1Timer(&form);
+            SCOPED_TRACE(c.name);
+            const DPI_AWARENESS_CONTEXT previous = dpi.set(c.before);
+            ASSERT_EQ(dpi.Thread(), c.awarenessBefore);
+            form.failing = c.raises;
+            seen = DPI_AWARENESS_INVALID;
+            bool raised = false;
+            try
+            {
+                form.Timer1Timer(&form);
+            }
+            catch (const std::runtime_error &)
+            {
+                raised = true;
+            }
+            const DPI_AWARENESS after = dpi.Thread();
+            dpi.set(previous);
+            EXPECT_EQ(raised, c.raises);
+            EXPECT_EQ(seen, inside) << "inside the probe's calls";
+            EXPECT_EQ(after, c.awarenessBefore) << "given back after the tick";
         }
-        catch (const std::runtime_error &)
-        {
-            raised = true;
-        }
-        const DPI_AWARENESS after = dpi.Thread();
-        dpi.set(previous);
-        EXPECT_EQ(raised, c.raises);
-        EXPECT_EQ(seen, DPI_AWARENESS_PER_MONITOR_AWARE) << "inside the probe's calls";
-        EXPECT_EQ(after, c.awarenessBefore) << "given back after the tick";
+        form.failing = false;
+        EXPECT_TRUE(TickUntil(form, L"READY"));
     }
-    form.failing = false;
-    EXPECT_TRUE(TickUntil(form, L"READY"));
 }
 
-// Run once more by ctest with the display at 150 % (scripts/at-150-percent.sh), where a thread
-// without DPI awareness gets scaled coordinates and a copy still reads physical pixels.
+// Run once more by ctest with the display at 125 % and at 150 % (scripts/at-scale.sh), where a
+// thread without DPI awareness gets scaled coordinates, a copy still reads physical pixels and the
+// system draws a program declaring no awareness stretched.
 TEST_F(ScaledDisplay, StripIsCopiedFromTheInputWindowWhateverTheThreadsAwareness)
 {
-    // The display's scale as a system-aware thread sees it: Windows tells a thread without DPI
-    // awareness, as it runs this test program, 96 dpi at any scale.
-    const DPI_AWARENESS_CONTEXT ownContext = dpi.set(DPI_AWARENESS_CONTEXT_SYSTEM_AWARE);
-    const int logPixels = static_cast<int>(dpi.systemDpi());
-    dpi.set(ownContext);
-    if (const char *want = ExpectedDpi())
-    {
-        ASSERT_EQ(logPixels, std::atoi(want)) << "the display is not at the scale asked for";
-    }
-    else if (logPixels == USER_DEFAULT_SCREEN_DPI)
+    const int logPixels = DisplayDpi();
+    if (!ExpectedDpi() && logPixels == USER_DEFAULT_SCREEN_DPI)
         GTEST_SKIP() << "the display is not scaled (96 dpi): every thread gets physical pixels "
                         "here, so the strip's place proves nothing; run this on a display scaled "
-                        "above 100 % (under Wine, monitor_test_150_percent does)";
+                        "above 100 % (under Wine, monitor_test_125_percent and _150_percent do)";
     TForm2 form;
     PrepareForDirectTicks(form);
-    StandInProcess standIn({L"pattern=gradient"}); // every row and column of the strip differ
-
-    // Say what this system does with the coordinates of a thread without DPI awareness.
-    RECT unaware{}, aware{};
-    dpi.set(DPI_AWARENESS_CONTEXT_UNAWARE);
-    GetWindowRect(standIn.Input(), &unaware);
-    dpi.set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
-    GetWindowRect(standIn.Input(), &aware);
-    dpi.set(ownContext);
-    std::printf("display at %d dpi; the input window's rectangle without DPI awareness: "
-                "(%ld, %ld)-(%ld, %ld), per-monitor aware: (%ld, %ld)-(%ld, %ld): %s\n",
-                logPixels, unaware.left, unaware.top, unaware.right, unaware.bottom, aware.left,
-                aware.top, aware.right, aware.bottom,
-                EqualRect(&unaware, &aware) ? "not scaled here" : "scaled here");
-
     const struct
     {
         const char *name;
@@ -473,18 +555,77 @@ TEST_F(ScaledDisplay, StripIsCopiedFromTheInputWindowWhateverTheThreadsAwareness
         {"system-aware thread", DPI_AWARENESS_CONTEXT_SYSTEM_AWARE},
         {"per-monitor aware thread", DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE},
     };
-    for (const auto &t : threads)
+    for (const CadKind &kind : kCadKinds)
     {
-        SCOPED_TRACE(t.name);
-        form.Image1.ClearPicture();
-        const DPI_AWARENESS_CONTEXT previous = dpi.set(t.context);
-        const bool copied = WaitFor([&] {
-            form.Timer1Timer(&form);
-            return form.Image1.Picture() != nullptr;
-        });
-        dpi.set(previous);
-        ASSERT_TRUE(copied) << "status \"" << Narrow(form.Edit1.Text()) << "\"";
-        EXPECT_TRUE(HoldsGradient(*form.Image1.Picture())) << "copied from another place";
+        SCOPED_TRACE(kind.name);
+        // Every row and column of the strip differ.
+        StandInProcess standIn({kind.command, L"pattern=gradient"});
+        const bool stretched = Stretched(standIn, kind.name);
+        for (const auto &t : threads)
+        {
+            SCOPED_TRACE(t.name);
+            form.Image1.ClearPicture();
+            const DPI_AWARENESS_CONTEXT previous = dpi.set(t.context);
+            const bool copied = WaitFor([&] {
+                form.Timer1Timer(&form);
+                return form.Image1.Picture() != nullptr;
+            });
+            dpi.set(previous);
+            ASSERT_TRUE(copied) << "status \"" << Narrow(form.Edit1.Text()) << "\"";
+            // Drawn as it is, the strip pixel for pixel; stretched, each pixel from the place of
+            // its own top-left corner, never mixed with the pixels right of or below it.
+            if (stretched)
+                EXPECT_TRUE(HoldsSmoothedGradient(*form.Image1.Picture()))
+                    << "copied from another place";
+            else
+                EXPECT_TRUE(HoldsGradient(*form.Image1.Picture())) << "copied from another place";
+        }
+    }
+}
+
+// The verdict beside each kind of CAD program, with its command line at even and at odd places of
+// its own coordinates (stretched by 1.25 or 1.5, an odd place's edge falls inside a physical
+// pixel, which the smoothing then mixes with what lies beyond it): never blank while nothing
+// covers the line. At any scale; ctest runs it at 100 %, 125 % and 150 %.
+TEST_F(ScaledDisplay, ReadsTheCommandLineOfEitherKindOfCadProgramAtEvenAndOddPlaces)
+{
+    TForm2 form;
+    PrepareForDirectTicks(form);
+    const struct
+    {
+        const wchar_t *pattern;
+        const wchar_t *status;
+    } states[] = {
+        {L"pattern=ready", L"READY"},
+        {L"pattern=busy", L"BUSY"},
+        {L"pattern=ready", L"READY"},
+    };
+    for (const CadKind &kind : kCadKinds)
+    {
+        SCOPED_TRACE(kind.name);
+        StandInProcess standIn({kind.command});
+        for (const int parity : {0, 1})
+        {
+            SCOPED_TRACE(parity ? "odd place" : "even place");
+            // Moves the main window by a pixel of its own where the input window's left or top
+            // has the other parity.
+            const DPI_AWARENESS_CONTEXT own = dpi.window(standIn.Input());
+            const RECT input = dpi.Rect(standIn.Input(), own);
+            const RECT main = dpi.Rect(standIn.Main(), own);
+            standIn.Send(L"left=" + std::to_wstring(main.left + ((input.left & 1) != parity)));
+            standIn.Send(L"top=" + std::to_wstring(main.top + ((input.top & 1) != parity)));
+            const RECT placed = dpi.Rect(standIn.Input(), own);
+            ASSERT_EQ(placed.left & 1, parity);
+            ASSERT_EQ(placed.top & 1, parity);
+            Stretched(standIn, kind.name);
+            for (const auto &s : states)
+            {
+                standIn.Send(s.pattern);
+                EXPECT_TRUE(TickUntil(form, s.status))
+                    << Narrow(s.pattern) << ": status reads \"" << Narrow(form.Edit1.Text())
+                    << "\", corner \"" << Narrow(form.Edit2.Text()) << "\"";
+            }
+        }
     }
 }
 

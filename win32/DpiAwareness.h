@@ -1,0 +1,75 @@
+// A thread's DPI awareness, set for the length of a scope. On a display scaled above 100 %,
+// Windows gives each thread window coordinates in its own awareness: physical pixels to a
+// per-monitor aware thread, the window's logical pixels to a thread of the window's own awareness.
+// The calls exist from Windows 10 1607 on and are looked up at run time; where they are missing
+// every thread speaks physical pixels and nothing here changes anything.
+#pragma once
+
+#include <windows.h>
+
+#include <type_traits>
+
+// The DPI calls of user32, or null where this Windows lacks them.
+struct DpiCalls
+{
+    DPI_AWARENESS_CONTEXT(WINAPI *setThreadContext)(DPI_AWARENESS_CONTEXT);
+    DPI_AWARENESS_CONTEXT(WINAPI *windowContext)(HWND);
+    DPI_AWARENESS(WINAPI *awarenessOf)(DPI_AWARENESS_CONTEXT);
+
+    // All of them, or none.
+    static const DpiCalls &Get() noexcept
+    {
+        static const DpiCalls calls = [] {
+            const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+            const auto find = [user32](auto &call, const char *name) {
+                call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(
+                    reinterpret_cast<void *>(GetProcAddress(user32, name)));
+                return call != nullptr;
+            };
+            DpiCalls c{};
+            if (find(c.setThreadContext, "SetThreadDpiAwarenessContext") &&
+                find(c.windowContext, "GetWindowDpiAwarenessContext") &&
+                find(c.awarenessOf, "GetAwarenessFromDpiAwarenessContext"))
+                return c;
+            return DpiCalls{};
+        }();
+        return calls;
+    }
+    bool Supported() const noexcept
+    {
+        return setThreadContext != nullptr;
+    }
+};
+
+// Sets the thread's DPI awareness context for the scope and puts the previous one back when the
+// scope ends, on every path. A null context, or a system without the calls, changes nothing.
+class ThreadDpiScope
+{
+  public:
+    explicit ThreadDpiScope(DPI_AWARENESS_CONTEXT context) noexcept
+    {
+        const DpiCalls &dpi = DpiCalls::Get();
+        if (context && dpi.Supported())
+            previous_ = dpi.setThreadContext(context);
+    }
+    ~ThreadDpiScope()
+    {
+        if (previous_)
+            DpiCalls::Get().setThreadContext(previous_);
+    }
+    ThreadDpiScope(const ThreadDpiScope &) = delete;
+    ThreadDpiScope &operator=(const ThreadDpiScope &) = delete;
+
+  private:
+    DPI_AWARENESS_CONTEXT previous_ = nullptr;
+};
+
+// Physical pixels for the scope. PER_MONITOR_AWARE rather than its V2: both give physical
+// coordinates, and V2 only exists from Windows 10 1703 on.
+class PerMonitorDpiScope : public ThreadDpiScope
+{
+  public:
+    PerMonitorDpiScope() noexcept : ThreadDpiScope(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE)
+    {
+    }
+};
