@@ -13,8 +13,8 @@
 class WindowPixels
 {
   public:
-    // Reads the awareness of window's thread and, when the system stretches it, the rectangle of
-    // its top-level window, whose image is what the system stretches, in both kinds of pixels.
+    // Reads the window's DPI awareness and, unless it is per-monitor aware, the rectangle of its
+    // top-level window (whose image is what the system stretches) in both kinds of pixels.
     explicit WindowPixels(HWND window) noexcept;
 
     // The thread awareness in which GetWindowRect and WindowFromPoint give and take the window's
