@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building and testing need on a Debian 12 machine, as root; installs nothing that
-# is already there.
+# Installs what building and testing need on a Debian 12 or 13 machine (the Debian 13 root of
+# scripts/debian13.sh too), as root; installs nothing that is already there.
 set -euo pipefail
 
 # fonts-wine brings the Tahoma the monitor asks for; ninja-build is the windows preset's generator,

@@ -1,19 +1,37 @@
 #!/usr/bin/env bash
-# Shows how stable the suite is: runs the whole suite (scripts/test.sh) N times, each time from a
-# fresh clone of the current commit, so with a new build and new Wine prefixes, and prints each
-# run's result, time and failing cases, then "runs: P passed, F failed". With --busy, another
-# process keeps one core busy for the whole time. A tool for people, not part of CI.
-# Usage: scripts/test-repeatedly.sh N [--busy]
+# Shows how stable the suite is: runs the whole suite N times, each time from a fresh clone of the
+# current commit, so with a new build and new Wine prefixes, and prints each run's result, time and
+# failing cases, then "runs: P passed, F failed". --on says on which system: debian12, this machine
+# (scripts/test.sh, the default), debian13, the root of scripts/debian13.sh (scripts/debian13.sh
+# test; the root lies outside the clones and is made once), or both, one after the other (.ci/run).
+# With --busy, another process keeps one core busy for the whole time. A tool for people, not part
+# of CI.
+# Usage: scripts/test-repeatedly.sh N [--busy] [--on debian12|debian13|both]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-usage="usage: scripts/test-repeatedly.sh N [--busy]"
+usage="usage: scripts/test-repeatedly.sh N [--busy] [--on debian12|debian13|both]"
 runs=${1:?$usage}
 [[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "$usage" >&2; exit 2; }
+shift
 busy=0
-case "${2:-}" in
-    "") ;;
-    --busy) busy=1 ;;
+on=debian12
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --busy) busy=1 ;;
+        --on)
+            [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
+            on=$2
+            shift
+            ;;
+        *) echo "$usage" >&2; exit 2 ;;
+    esac
+    shift
+done
+case "$on" in
+    debian12) suite=(scripts/test.sh) ;;
+    debian13) suite=(scripts/debian13.sh test) ;;
+    both) suite=(bash .ci/run) ;;
     *) echo "$usage" >&2; exit 2 ;;
 esac
 
@@ -21,7 +39,9 @@ commit=$(git rev-parse HEAD)
 if [ -n "$(git status --porcelain)" ]; then
     echo "note: changes not committed are not tested; every run clones $commit"
 fi
-scripts/setup.sh # once, so that the first run's time is the suite's own
+# Once, so that the first run's time is the suite's own.
+[ "$on" = debian13 ] || scripts/setup.sh
+[ "$on" = debian12 ] || scripts/debian13.sh make
 
 out="$PWD/build/test-repeatedly/$(date +%Y%m%d-%H%M%S)"
 mkdir -p "$out"
@@ -37,18 +57,18 @@ if [ "$busy" = 1 ]; then
     bash -c 'while :; do :; done' &
     burner=$!
 fi
-echo "$runs runs of $commit$([ "$busy" = 1 ] && echo ", one core kept busy"); logs in $out"
+echo "$runs runs of $commit on $on$([ "$busy" = 1 ] && echo ", one core kept busy"); logs in $out"
 
 passed=0
 failed=0
 for i in $(seq "$runs"); do
     clone="$out/clone"
-    rm -rf "$clone"
+    rm -rf --one-file-system "$clone"
     git clone -q --no-hardlinks . "$clone"
     git -C "$clone" checkout -q --detach "$commit"
     log="$out/run-$i.log"
     start=$(date +%s)
-    if (cd "$clone" && scripts/test.sh) >"$log" 2>&1; then
+    if (cd "$clone" && "${suite[@]}") >"$log" 2>&1; then
         result=passed
         passed=$((passed + 1))
     else
@@ -57,12 +77,14 @@ for i in $(seq "$runs"); do
     fi
     echo "run $i of $runs: $result in $(($(date +%s) - start)) s"
     if [ "$result" = FAILED ]; then
-        # The failing ctest entries and, inside them, the failing GoogleTest cases.
+        # The failing system (with --on both), the failing ctest entries and, inside them, the
+        # failing GoogleTest cases.
+        grep -E '^=== Debian [0-9]+: FAILED' "$log" | sed 's/^/    /' || true
         grep -E '^[[:space:]]+[0-9]+ - .*\((Failed|Timeout|Not Run|Exception)' "$log" | sed 's/^/    /' || true
         grep -E '^\[  FAILED  \] [^ ]+ \(' "$log" | sed 's/^/    /' || true
         echo "    log: $log"
     fi
-    rm -rf "$clone"
+    rm -rf --one-file-system "$clone"
 done
 echo "runs: $passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -10,6 +10,8 @@ cd "$(dirname "$0")/.."
 export WINEDEBUG="${WINEDEBUG:-fixme-all}"
 
 scripts/setup.sh
+# Which system and Wine ran the tests, for logs that hold runs on more than one.
+echo "Testing on Debian $(cat /etc/debian_version) with $(PATH="/usr/lib/wine:$PATH" wine64 --version)"
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw
 on_virtual_screen ctest --preset mingw "$@"

@@ -146,19 +146,20 @@ TEST_F(Host, CommandWindowIsFoundAmongTopLevelWindowsBeforeAnyMainWindow)
     const TestWindow input(L"TestPanel", L"Input", command.get());
 
     // Windows documents EnumChildWindows with a null parent as EnumWindows, which the search does
-    // not rely on; Wine 8.0 enumerates nothing. Say which this system did, and hold Windows to its
-    // documentation.
+    // not rely on; Wine 8 enumerates nothing (Wine 10 follows Windows). Say which this system did,
+    // and hold every other system to Windows' documentation.
     const std::vector<HWND> seen = ChildWindows(nullptr);
     const bool topLevel = std::find(seen.begin(), seen.end(), command.get()) != seen.end();
     std::printf("%s: EnumChildWindows(NULL) enumerated %zu windows%s\n", SystemName().c_str(),
                 seen.size(),
                 topLevel       ? ", the top-level windows among them, as Windows documents"
-                : seen.empty() ? ", as Wine 8.0 does"
+                : seen.empty() ? ", as Wine 8 does"
                                : ", but not the top-level windows");
     if (!topLevel)
     {
-        EXPECT_TRUE(seen.empty() && WineVersion())
-            << "EnumChildWindows(NULL) did not enumerate the top-level windows on " << SystemName();
+        EXPECT_TRUE(seen.empty() && WineMajor() == 8)
+            << "EnumChildWindows(NULL) did not enumerate the top-level windows on " << SystemName()
+            << (seen.empty() ? " (enumerating nothing is known only from Wine 8)" : "");
     }
 
     ASSERT_EQ(ZelkMainWinHandle, nullptr);

@@ -631,7 +631,8 @@ TEST_F(ScaledDisplay, ReadsTheCommandLineOfEitherKindOfCadProgramAtEvenAndOddPla
 
 // How the system runs a program that declares no DPI awareness, as Pimbrel.exe and this test
 // program do: Windows documents it as unaware, the case the probe's per-monitor scope is for;
-// Wine 8.0 runs it per-monitor aware. Said at any scale, and held to the documentation on Windows.
+// Wine 8 runs it per-monitor aware (Wine 10 follows Windows). Said at any scale, and held to the
+// documentation on every system but Wine 8.
 TEST_F(ScaledDisplay, ProgramsDeclaringNoAwarenessRunUnawareOnWindows)
 {
     DPI_AWARENESS testProgram = DPI_AWARENESS_INVALID;
@@ -651,17 +652,17 @@ TEST_F(ScaledDisplay, ProgramsDeclaringNoAwarenessRunUnawareOnWindows)
         std::printf("%s: %s runs %s\n", SystemName().c_str(), p.name,
                     p.awareness == DPI_AWARENESS_UNAWARE ? "unaware, as Windows documents"
                     : p.awareness == DPI_AWARENESS_PER_MONITOR_AWARE
-                        ? "per-monitor aware, as Wine 8.0 runs it"
+                        ? "per-monitor aware, as Wine 8 runs it"
                         : "with another awareness");
-        if (WineVersion())
+        if (WineMajor() == 8)
         {
             EXPECT_TRUE(p.awareness == DPI_AWARENESS_UNAWARE ||
                         p.awareness == DPI_AWARENESS_PER_MONITOR_AWARE)
-                << "neither Windows' documented awareness nor Wine 8.0's: " << p.awareness;
+                << "neither Windows' documented awareness nor Wine 8's: " << p.awareness;
         }
         else
         {
-            EXPECT_EQ(p.awareness, DPI_AWARENESS_UNAWARE);
+            EXPECT_EQ(p.awareness, DPI_AWARENESS_UNAWARE) << "on " << SystemName();
         }
     }
 }

@@ -92,7 +92,8 @@ long OwnWindows()
 }
 
 // What the process holds, each counted the best way this system allows: by GetGuiResources and
-// PrivateUsage, as Windows documents them, or another way where they read 0, as under Wine 8.0.
+// PrivateUsage, as Windows documents them, or another way where they read 0, as under Wine 8.0 and
+// 10.0.
 struct Usage
 {
     long gdi = 0; // GDI objects; when probed, GDI handles still free before the limit instead
@@ -109,8 +110,8 @@ Usage Measure()
     pmc.cb = sizeof pmc;
     K32GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS *>(&pmc),
                             sizeof pmc);
-    // Windows gives the commit charge both as PrivateUsage and as PagefileUsage; Wine 8.0 leaves
-    // PrivateUsage 0 and gives the process's anonymous memory as PagefileUsage.
+    // Windows gives the commit charge both as PrivateUsage and as PagefileUsage; Wine 8.0 and 10.0
+    // leave PrivateUsage 0 and give the process's anonymous memory as PagefileUsage.
     u.privateFromPagefile = pmc.PrivateUsage == 0;
     u.privateBytes = u.privateFromPagefile ? pmc.PagefileUsage : pmc.PrivateUsage;
 
@@ -127,13 +128,14 @@ void PrintMethods(const Usage &u)
 {
     std::printf("%s:\nGDI: %s\nUSER: %s\nprivate bytes: %s\n", SystemName().c_str(),
                 u.gdiProbed ? "GDI handles still free before the limit (probed: GetGuiResources "
-                              "reads 0, as under Wine 8.0)"
+                              "reads 0, as under Wine 8.0 and 10.0)"
                             : "GDI objects (GetGuiResources)",
                 u.userCounted ? "windows of this process (counted: GetGuiResources reads 0, as "
-                                "under Wine 8.0)"
+                                "under Wine 8.0 and 10.0)"
                               : "USER objects (GetGuiResources)",
-                u.privateFromPagefile ? "PagefileUsage (PrivateUsage reads 0, as under Wine 8.0)"
-                                      : "PrivateUsage");
+                u.privateFromPagefile
+                    ? "PagefileUsage (PrivateUsage reads 0, as under Wine 8.0 and 10.0)"
+                    : "PrivateUsage");
 }
 
 void Print(const char *when, long ticks, const Usage &u)
@@ -284,11 +286,11 @@ TEST(HungCadProgram, UnderAGhostWindowReadsBusyUntilItAnswersAgain)
         },
         kReadyAgainMs);
 
-    std::printf("hang of %lu ms with a ghost, over %.0f ms after it was seen to begin: %d readings "
-                "while it lasted, %d with both probe points on a window of class %s (%s); READY "
-                "again %.0f ms after it ended\n",
-                kHangMs, hangMs, readings, underGhost, Narrow(ghostClass).c_str(),
-                Narrow(ghostOwner).c_str(), MsSince(hangEnd));
+    std::printf("%s: hang of %lu ms with a ghost, over %.0f ms after it was seen to begin: %d "
+                "readings while it lasted, %d with both probe points on a window of class %s (%s); "
+                "READY again %.0f ms after it ended\n",
+                SystemName().c_str(), kHangMs, hangMs, readings, underGhost,
+                Narrow(ghostClass).c_str(), Narrow(ghostOwner).c_str(), MsSince(hangEnd));
     ASSERT_TRUE(hangEnded) << "the stand-in's hang did not end within " << kHangMs + kMachineWaitMs
                            << " ms";
     EXPECT_GT(underGhost, 0) << "no window ever covered the hung program's input window";
@@ -578,8 +580,9 @@ TEST(CadProgramRestarting, MonitorFollowsFiftyRestartsAndClearsEachClosedPeriod)
 
 // 5. No leak over a day.
 
-// The soak's measures see what the process takes, each by the way this system allows; on Windows
-// GetGuiResources and PrivateUsage must give the figures themselves, as documented.
+// The soak's measures see what the process takes, each by the way this system allows; on every
+// system but the Wine versions known to read them as 0 (8.0, 10.0), GetGuiResources and
+// PrivateUsage must give the figures themselves, as Windows documents.
 TEST(Usage, SeesTheWindowsGdiObjectsAndMemoryTheProcessTakes)
 {
     constexpr long kWindows = 5, kRegions = 50;
@@ -619,10 +622,11 @@ TEST(Usage, SeesTheWindowsGdiObjectsAndMemoryTheProcessTakes)
     EXPECT_EQ(user, kWindows);
     EXPECT_EQ(gdi, kRegions);
     EXPECT_GE(bytes, kBytes);
-    if (!WineVersion())
+    const std::string system = SystemName();
+    if (system != "Wine 8.0" && system != "Wine 10.0")
     {
         EXPECT_FALSE(start.gdiProbed || start.userCounted || start.privateFromPagefile)
-            << "GetGuiResources or PrivateUsage read 0 on Windows";
+            << "GetGuiResources or PrivateUsage read 0 on " << system;
     }
 }
 
