@@ -630,7 +630,8 @@ TEST_F(ScaledDisplay, ReadsTheCommandLineOfEitherKindOfCadProgramAtEvenAndOddPla
 }
 
 // How the system runs a program that declares no DPI awareness, as Pimbrel.exe and this test
-// program do: Windows documents it as unaware, the case the probe's per-monitor scope is for;
+// program do: Windows documents it as unaware, the case in which the probe must set its thread's
+// awareness for each reading;
 // Wine 8 runs it per-monitor aware (Wine 10 follows Windows). Said at any scale, and held to the
 // documentation on every system but Wine 8.
 TEST_F(ScaledDisplay, ProgramsDeclaringNoAwarenessRunUnawareOnWindows)

@@ -581,7 +581,7 @@ TEST(CadProgramRestarting, MonitorFollowsFiftyRestartsAndClearsEachClosedPeriod)
 // 5. No leak over a day.
 
 // The soak's measures see what the process takes, each by the way this system allows; on every
-// system but the Wine versions known to read them as 0 (8.0, 10.0), GetGuiResources and
+// system but the Wine versions known to read them as 0 (8 and 10), GetGuiResources and
 // PrivateUsage must give the figures themselves, as Windows documents.
 TEST(Usage, SeesTheWindowsGdiObjectsAndMemoryTheProcessTakes)
 {
@@ -622,11 +622,10 @@ TEST(Usage, SeesTheWindowsGdiObjectsAndMemoryTheProcessTakes)
     EXPECT_EQ(user, kWindows);
     EXPECT_EQ(gdi, kRegions);
     EXPECT_GE(bytes, kBytes);
-    const std::string system = SystemName();
-    if (system != "Wine 8.0" && system != "Wine 10.0")
+    if (WineMajor() != 8 && WineMajor() != 10)
     {
         EXPECT_FALSE(start.gdiProbed || start.userCounted || start.privateFromPagefile)
-            << "GetGuiResources or PrivateUsage read 0 on " << system;
+            << "GetGuiResources or PrivateUsage read 0 on " << SystemName();
     }
 }
 
