@@ -122,7 +122,7 @@ bool Floor(StepClock *clock)
     // Whether the system draws the window stretched: its awareness and, unless per-monitor aware,
     // its top-level window's rectangle in its own coordinates and in physical pixels. The floor
     // knows the stand-in is not stretched here (the benchmark's display is at 100 %).
-    const DpiCalls &dpi = DpiCalls::Get();
+    const DpiCalls dpi = DpiCalls::Get();
     const DPI_AWARENESS_CONTEXT own = dpi.Supported() ? dpi.windowContext(input) : nullptr;
     if (own && dpi.awarenessOf(own) != DPI_AWARENESS_PER_MONITOR_AWARE)
     {

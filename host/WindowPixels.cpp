@@ -25,7 +25,7 @@ LONG Stretch(LONG v, LONG ownFrom, LONG ownTo, LONG physFrom, LONG physTo)
 
 WindowPixels::WindowPixels(HWND window) noexcept : context_(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE)
 {
-    const DpiCalls &dpi = DpiCalls::Get();
+    const DpiCalls dpi = DpiCalls::Get();
     if (!dpi.Supported())
         return;
     const DPI_AWARENESS_CONTEXT own = dpi.windowContext(window);

@@ -17,23 +17,20 @@ struct DpiCalls
     DPI_AWARENESS(WINAPI *awarenessOf)(DPI_AWARENESS_CONTEXT);
 
     // All of them, or none.
-    static const DpiCalls &Get() noexcept
+    static DpiCalls Get() noexcept
     {
-        static const DpiCalls calls = [] {
-            const HMODULE user32 = GetModuleHandleW(L"user32.dll");
-            const auto find = [user32](auto &call, const char *name) {
-                call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(
-                    reinterpret_cast<void *>(GetProcAddress(user32, name)));
-                return call != nullptr;
-            };
-            DpiCalls c{};
-            if (find(c.setThreadContext, "SetThreadDpiAwarenessContext") &&
-                find(c.windowContext, "GetWindowDpiAwarenessContext") &&
-                find(c.awarenessOf, "GetAwarenessFromDpiAwarenessContext"))
-                return c;
-            return DpiCalls{};
-        }();
-        return calls;
+        const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+        const auto find = [user32](auto &call, const char *name) {
+            call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(
+                reinterpret_cast<void *>(GetProcAddress(user32, name)));
+            return call != nullptr;
+        };
+        DpiCalls c{};
+        if (find(c.setThreadContext, "SetThreadDpiAwarenessContext") &&
+            find(c.windowContext, "GetWindowDpiAwarenessContext") &&
+            find(c.awarenessOf, "GetAwarenessFromDpiAwarenessContext"))
+            return c;
+        return DpiCalls{};
     }
     bool Supported() const noexcept
     {
@@ -46,21 +43,21 @@ struct DpiCalls
 class ThreadDpiScope
 {
   public:
-    explicit ThreadDpiScope(DPI_AWARENESS_CONTEXT context) noexcept
+    explicit ThreadDpiScope(DPI_AWARENESS_CONTEXT context) noexcept : dpi_(DpiCalls::Get())
     {
-        const DpiCalls &dpi = DpiCalls::Get();
-        if (context && dpi.Supported())
-            previous_ = dpi.setThreadContext(context);
+        if (context && dpi_.Supported())
+            previous_ = dpi_.setThreadContext(context);
     }
     ~ThreadDpiScope()
     {
         if (previous_)
-            DpiCalls::Get().setThreadContext(previous_);
+            dpi_.setThreadContext(previous_);
     }
     ThreadDpiScope(const ThreadDpiScope &) = delete;
     ThreadDpiScope &operator=(const ThreadDpiScope &) = delete;
 
   private:
+    DpiCalls dpi_;
     DPI_AWARENESS_CONTEXT previous_ = nullptr;
 };
 
