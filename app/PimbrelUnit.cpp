@@ -55,13 +55,13 @@ void TForm2::Timer1Timer(TObject *)
     GetZelkMainWinHandle();
     GetZelkCommandWinHandle();
     const HWND input = ZelkInputWinHandle;
-    if (!IsWindowEnabled(input)) // also false for a zero or stale handle
-    {
+    const auto showNothing = [this] {
         Edit1.SetText(L"");
         Edit2.SetText(L"");
         Image1.ClearPicture();
-        return;
-    }
+    };
+    if (!IsWindowEnabled(input)) // also false for a zero or stale handle
+        return showNothing();
     // A program the system calls hung cannot take a command. On Windows, once the user clicks
     // or types into it, a ghost window of another process takes its place on the screen, so
     // the probe points would fall on the ghost and read as covered for the rest of the hang.
@@ -78,6 +78,10 @@ void TForm2::Timer1Timer(TObject *)
     // stretched on a scaled display; the thread's own awareness comes back on every way out.
     const WindowPixels own(input);
     const ThreadDpiScope ownCoordinates(own.Context());
+    // Measured in an awareness other than the one asked for, the rectangle and the points would
+    // be mapped by a wrong factor: nothing read from there can be trusted.
+    if (!own.Measured() || ownCoordinates.Failed())
+        return showNothing();
     RECT r{};
     GetWindowRect(input, &r);
     const HWND h = WindowFromPoint({r.left, r.top});

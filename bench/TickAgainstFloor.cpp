@@ -103,8 +103,8 @@ BOOL CALLBACK FindCommand(HWND h, LPARAM found)
 }
 
 // One bare pass; true when it reads ready. With a clock, times each step. A tick creates its
-// capture bitmap and opens a display DC every time, so the floor does too: one DIB section in a
-// memory DC and one CreateDCW("DISPLAY") a pass. It also sets and restores the thread's DPI
+// capture bitmap and takes the screen's DC every time, so the floor does too: one DIB section in a
+// memory DC and one GetDC(nullptr) a pass. It also sets and restores the thread's DPI
 // awareness around the rectangle, the points, the on-screen check and the copy, as the tick must,
 // and gives both text messages one shared bound, as the tick does.
 bool Floor(StepClock *clock)
@@ -159,7 +159,7 @@ bool Floor(StepClock *clock)
     const int left = r.left + kStripLeft, top = r.bottom - kStripRise;
     if (!WhollyOnMonitors({left, top, left + kStripWidth, top + kStripHeight}, MonitorRects()))
         return false;
-    const UniqueDc display(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
+    const UniqueScreenDc display(GetDC(nullptr));
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = kStripWidth;
@@ -217,6 +217,15 @@ bool SteppedTick(TForm2 &form, StepClock &clock)
     }
     const WindowPixels own(input);
     const ThreadDpiScope ownCoordinates(own.Context());
+    if (!own.Measured() || ownCoordinates.Failed())
+    {
+        clock.Mark(kPoints);
+        form.Edit1.SetText(L"");
+        form.Edit2.SetText(L"");
+        form.Image1.ClearPicture();
+        clock.Mark(kControls);
+        return false;
+    }
     RECT r{};
     GetWindowRect(input, &r);
     const HWND h = WindowFromPoint({r.left, r.top});

@@ -36,10 +36,12 @@ WindowPixels::WindowPixels(HWND window) noexcept : context_(DPI_AWARENESS_CONTEX
     bool found = false;
     {
         const ThreadDpiScope ownCoordinates(own);
+        measured_ = !ownCoordinates.Failed();
         found = GetWindowRect(top, &own_);
     }
     {
         const PerMonitorDpiScope physicalPixels;
+        measured_ = measured_ && !physicalPixels.Failed();
         found = found && GetWindowRect(top, &physical_);
     }
     const auto width = [](const RECT &r) { return r.right - r.left; };
@@ -62,6 +64,8 @@ bool CaptureWindowPixels(const WindowPixels &window, int Lf, int Tp, int W, int 
 {
     // The monitors' rectangles and the copy in physical pixels, as the screen holds them.
     const PerMonitorDpiScope physicalPixels;
+    if (physicalPixels.Failed())
+        return false;
     if (!window.Stretched() || W <= 0 || H <= 0)
         return CaptureToBmp(Lf, Tp, W, H, bmp);
     // The physical rectangle from the first pixel's corner to the last's, copied whole, and from

@@ -27,6 +27,12 @@ class WindowPixels
     {
         return stretched_;
     }
+    // False when the thread could not be given an awareness to measure the window in: where its
+    // pixels lie is then unknown, and no strip can be placed right.
+    bool Measured() const noexcept
+    {
+        return measured_;
+    }
     // The physical pixel at the top-left corner of the window's own pixel p (in the window's own
     // screen coordinates). Smoothing mixes it with the pixels above and left of p at most, never
     // with those right of or below p, so the window's bottom row read this way is its own.
@@ -35,12 +41,14 @@ class WindowPixels
   private:
     DPI_AWARENESS_CONTEXT context_;
     bool stretched_ = false;
+    bool measured_ = true;
     RECT own_{};      // the top-level window in its own coordinates
     RECT physical_{}; // the same in physical pixels
 };
 
 // Copies the W x H rectangle at (Lf, Tp), given in the window's own coordinates, into bmp as the
 // window drew it, each pixel from the physical pixel at its top-left corner. Where the window is
-// not stretched this is CaptureToBmp, copied as it stands. False when the copy fails or does not
-// lie wholly on the monitors: the pixels then show nothing.
+// not stretched this is CaptureToBmp, copied as it stands. False when the copy fails, does not
+// lie wholly on the monitors, or the thread cannot be given physical pixels to copy them in: the
+// pixels then show nothing.
 bool CaptureWindowPixels(const WindowPixels &window, int Lf, int Tp, int W, int H, TBitmap &bmp);

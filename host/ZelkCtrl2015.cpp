@@ -63,8 +63,13 @@ bool CaptureToBmp(int Lf, int Tp, int W, int H, TBitmap &bmp)
     // rectangles are physical pixels, as the copy is.
     if (!WhollyOnMonitors({Lf, Tp, Lf + W, Tp + H}, MonitorRects()))
         return false;
-    const UniqueDc display(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
-    return BitBlt(bmp.CanvasHandle(), 0, 0, W, H, display.get(), Lf, Tp, SRCCOPY | CAPTUREBLT);
+    // The DC of the entire screen speaks screen coordinates whatever monitor lies left of or
+    // above the primary, as Windows documents for both. Under Wine 8.0 and 10.0 a display DC from
+    // CreateDCW(L"DISPLAY") counts from the virtual screen's top-left instead, so there a second
+    // monitor at negative coordinates shifted every copy, black on the primary.
+    const UniqueScreenDc screen(GetDC(nullptr));
+    return screen &&
+           BitBlt(bmp.CanvasHandle(), 0, 0, W, H, screen.get(), Lf, Tp, SRCCOPY | CAPTUREBLT);
 }
 
 bool SendBefore(ULONGLONG deadline, HWND h, UINT message, WPARAM wParam, LPARAM lParam,

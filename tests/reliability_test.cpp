@@ -400,10 +400,10 @@ TEST_F(Monitor, EveryFailingTickReleasesWhatItCreated)
     form_.failing = false;
     EXPECT_EQ(static_cast<long>(GdiFiller(0).Held()), before) << "the injected failure";
 
-    // The tick creates a display context, the bitmap's pixels and its memory context: with only
-    // `spare` GDI handles left, the creation after them fails. Each way out must free the rest:
-    // an error frees what the tick made, and a strip that could not be copied (no display
-    // context) shows nothing, which also lets the old preview's pixels go.
+    // The tick takes the screen's DC, creates the bitmap's pixels and its memory context: with
+    // only `spare` GDI handles left, the creation after them fails. Each way out must free the
+    // rest: an error frees what the tick made, and a strip that could not be copied (no screen
+    // DC) shows nothing, which also lets the old preview's pixels go.
     int failures = 0;
     bool ran = false;
     for (size_t spare = 0; spare < 16 && !ran; ++spare)

@@ -1,6 +1,7 @@
 // The widget layer's own machinery against the real window system: no exception thrown by a
 // handler crosses a window procedure, the handle owner and what each kind calls "no handle", the
-// scope guard, and the system's error code in the errors of failed window-system calls.
+// scope guard, the thread's DPI awareness for a scope, and the system's error code in the errors of
+// failed window-system calls.
 #include "testsupport/MessageBoxes.h"
 #include "widgets/Application.h"
 #include "widgets/Edit.h"
@@ -8,6 +9,7 @@
 #include "widgets/Timer.h"
 #include "testsupport/MessageCounter.h"
 #include "testsupport/Wait.h"
+#include "win32/DpiAwareness.h"
 #include "win32/LastError.h"
 #include "win32/ScopeExit.h"
 #include "win32/UniqueHandle.h"
@@ -298,6 +300,37 @@ TEST(ScopeGuard, RunsOnNormalExitAndOnException)
         },
         std::runtime_error);
     EXPECT_EQ(runs, 2) << "exception";
+}
+
+// A context the system takes holds for the scope only; one it refuses (SetThreadDpiAwarenessContext
+// returns null, as documented for an invalid context) leaves the thread as it was, and the scope
+// says so, so that nothing read in it passes for coordinates of the awareness asked for.
+TEST(DpiScope, TakenContextHoldsForTheScopeARefusedOneIsReported)
+{
+    const DpiCalls dpi = DpiCalls::Get();
+    if (!dpi.Supported())
+        GTEST_SKIP() << "no SetThreadDpiAwarenessContext here (before Windows 10 1607)";
+    using GetContext = DPI_AWARENESS_CONTEXT(WINAPI *)();
+    const auto getContext = reinterpret_cast<GetContext>(reinterpret_cast<void *>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetThreadDpiAwarenessContext")));
+    ASSERT_NE(getContext, nullptr);
+    const auto thread = [&] { return dpi.awarenessOf(getContext()); };
+
+    const ThreadDpiScope unaware(DPI_AWARENESS_CONTEXT_UNAWARE);
+    ASSERT_FALSE(unaware.Failed());
+    ASSERT_EQ(thread(), DPI_AWARENESS_UNAWARE);
+    {
+        const PerMonitorDpiScope physical;
+        EXPECT_FALSE(physical.Failed());
+        EXPECT_EQ(thread(), DPI_AWARENESS_PER_MONITOR_AWARE);
+    }
+    EXPECT_EQ(thread(), DPI_AWARENESS_UNAWARE) << "given back when the scope ends";
+    {
+        const ThreadDpiScope refused(reinterpret_cast<DPI_AWARENESS_CONTEXT>(INT_PTR{-12345}));
+        EXPECT_TRUE(refused.Failed());
+        EXPECT_EQ(thread(), DPI_AWARENESS_UNAWARE) << "inside the refused scope";
+    }
+    EXPECT_EQ(thread(), DPI_AWARENESS_UNAWARE) << "after the refused scope";
 }
 
 TEST(LastError, FailedWindowCreationNamesTheSystemsCode)

@@ -2,7 +2,10 @@
 // Windows gives each thread window coordinates in its own awareness: physical pixels to a
 // per-monitor aware thread, the window's logical pixels to a thread of the window's own awareness.
 // The calls exist from Windows 10 1607 on and are looked up at run time; where they are missing
-// every thread speaks physical pixels and nothing here changes anything.
+// nothing here changes anything. There a program that declares no awareness, as the monitor does,
+// still gets coordinates scaled to the system's DPI above 100 % (Windows 8.1 and 10 before 1607;
+// Windows 7 from 150 %, unless DPI virtualization is off), while a copy of the screen reads
+// physical pixels.
 #pragma once
 
 #include <windows.h>
@@ -46,7 +49,10 @@ class ThreadDpiScope
     explicit ThreadDpiScope(DPI_AWARENESS_CONTEXT context) noexcept : dpi_(DpiCalls::Get())
     {
         if (context && dpi_.Supported())
+        {
             previous_ = dpi_.setThreadContext(context);
+            failed_ = previous_ == nullptr;
+        }
     }
     ~ThreadDpiScope()
     {
@@ -56,9 +62,17 @@ class ThreadDpiScope
     ThreadDpiScope(const ThreadDpiScope &) = delete;
     ThreadDpiScope &operator=(const ThreadDpiScope &) = delete;
 
+    // The system refused the context (SetThreadDpiAwarenessContext returned null): the thread
+    // keeps its own awareness, so coordinates read in the scope are not the ones asked for.
+    bool Failed() const noexcept
+    {
+        return failed_;
+    }
+
   private:
     DpiCalls dpi_;
     DPI_AWARENESS_CONTEXT previous_ = nullptr;
+    bool failed_ = false;
 };
 
 // Physical pixels for the scope. PER_MONITOR_AWARE rather than its V2: both give physical

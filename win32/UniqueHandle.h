@@ -64,6 +64,12 @@ template <typename H, auto Close, INT_PTR Invalid = 0> class UniqueHandle
 };
 
 using UniqueDc = UniqueHandle<HDC, DeleteDC>; // CreateDCW, CreateCompatibleDC
+// The screen's DC from GetDC(nullptr), which is released, not deleted.
+inline void ReleaseScreenDc(HDC dc) noexcept
+{
+    ReleaseDC(nullptr, dc);
+}
+using UniqueScreenDc = UniqueHandle<HDC, ReleaseScreenDc>;
 using UniqueBitmap = UniqueHandle<HBITMAP, DeleteObject>;
 using UniqueFont = UniqueHandle<HFONT, DeleteObject>;
 using UniqueBrush = UniqueHandle<HBRUSH, DeleteObject>;
