@@ -22,7 +22,6 @@
 set -euo pipefail
 project=$(cd "$(dirname "$0")/.." && pwd -P)
 root=${PIMBREL_DEBIAN13_ROOT:-/var/lib/pimbrel/debian13}
-mirror=http://deb.debian.org/debian
 usage="usage: scripts/debian13.sh test [CTEST ARGS...] | run -- CMD [ARGS...] | make | remove"
 
 fail() {
@@ -40,6 +39,13 @@ while [ ! -d "$above" ]; do above=$(dirname "$above"); done
 if command -v git >/dev/null && git -C "$above" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     fail "$root lies inside a git work tree"
 fi
+
+# The address of the archive that this machine's apt takes SUITE from (empty when none), read
+# from apt's own configuration, so the root's packages come from where the host's do.
+apt_archive() {
+    apt-get indextargets --format '$(REPO_URI) $(CODENAME) $(SUITE)' 2>/dev/null |
+        awk -v suite="$1" '$2 == suite || $3 == suite { sub("/$", "", $1); print $1; exit }'
+}
 
 # Removes a tree only when nothing is mounted in it, and never crosses into another file system.
 remove_tree() {
@@ -70,7 +76,8 @@ enter() {
             mount --bind "$project" "$tree$project"
             mount --bind "$project/build/debian13" "$tree$project/build"
             status=0
-            PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+            PIMBREL_RUN_NAMESPACE=1 HOME=/root \
+                PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
                 chroot "$tree" /bin/sh -c "cd \"\$0\" && exec \"\$@\"" "$dir" "$@" || status=$?
             exit "$status"
         ' enter "$1" "$project" "$2" "${@:3}"
@@ -83,6 +90,11 @@ make_root() {
         echo "Removing the half-made root $partial"
         remove_tree "$partial"
     fi
+    local codename mirror security
+    codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    mirror=$(apt_archive "$codename")
+    security=$(apt_archive "$codename-security")
+    [ -n "$mirror" ] || fail "this machine's apt sources name no archive for '$codename'"
     echo "Making the Debian 13 root $root (debootstrap from $mirror)"
     if ! command -v debootstrap >/dev/null; then
         echo "Installing: debootstrap"
@@ -95,19 +107,14 @@ make_root() {
         debootstrap --variant=minbase trixie "$partial" "$mirror" >"$partial.log" 2>&1 ||
         { tail -n 30 "$partial.log" >&2; fail "debootstrap failed, log in $partial.log"; }
     rm -f "$partial/etc/apt/sources.list"
-    cat >"$partial/etc/apt/sources.list.d/debian.sources" <<EOF
-Types: deb
-URIs: $mirror
-Suites: trixie trixie-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb
-URIs: ${mirror}-security
-Suites: trixie-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
+    {
+        printf 'Types: deb\nURIs: %s\nSuites: trixie trixie-updates\nComponents: main\n' "$mirror"
+        printf 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg\n'
+        if [ -n "$security" ]; then
+            printf '\nTypes: deb\nURIs: %s\nSuites: trixie-security\nComponents: main\n' "$security"
+            printf 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg\n'
+        fi
+    } >"$partial/etc/apt/sources.list.d/debian.sources"
     # Packages start no services in a root.
     printf '#!/bin/sh\nexit 101\n' >"$partial/usr/sbin/policy-rc.d"
     chmod +x "$partial/usr/sbin/policy-rc.d"

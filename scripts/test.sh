@@ -3,6 +3,14 @@
 # under Wine on a virtual X display. Arguments go to ctest: -L quick leaves out the long
 # reliability cases.
 set -euo pipefail
+# Every process of the run, the X servers and Wine's among them, lives in a PID namespace whose
+# first process is this script, so that however the run ends, killed included, none outlives it.
+# Where no namespace can be made (an unprivileged container) the run goes on without one, and
+# each script's own trap ends what it started.
+if [ -z "${PIMBREL_RUN_NAMESPACE:-}" ] && unshare --pid --fork --mount-proc true 2>/dev/null; then
+    export PIMBREL_RUN_NAMESPACE=1
+    exec setpriv --pdeathsig KILL unshare --pid --fork --kill-child --mount-proc -- "$0" "$@"
+fi
 cd "$(dirname "$0")/.."
 . scripts/virtual-screen.sh
 # Wine's own error reports (err:) reach the output of a failing test; its fixme notes would drown
