@@ -12,16 +12,18 @@ layout=${1:-}
 shift || true
 # X places outputs at non-negative coordinates; Windows' coordinates start at the primary's corner.
 case "$layout" in
-    right) primary=0x0 other=1280x0 ;;
-    left) primary=1024x0 other=0x0 ;;
-    above) primary=0x768 other=0x0 ;;
+    right) primary=0x0 other=1280x0 where="right of" ;;
+    left) primary=1024x0 other=0x0 where="left of" ;;
+    above) primary=0x768 other=0x0 where=above ;;
     *)
         echo "usage: scripts/two-monitors.sh right|left|above PROGRAM.exe [ARGS...]" >&2
         exit 2
         ;;
 esac
 
-dir=$(mktemp -d)
+# Under build/, so that a run killed before its trap leaves nothing elsewhere.
+mkdir -p build
+dir=$(mktemp -d "$PWD/build/two-monitors.XXXXXX")
 xorg=
 cleanup() {
     if [ -n "$xorg" ]; then
@@ -79,7 +81,7 @@ xrandr --output DUMMY0 --mode 1280x1024 --pos "$primary" --primary \
     --output DUMMY1 --mode 1024x768 --pos "$other"
 # Wine sees the outputs only once a full query has made the server probe them.
 xrandr >/dev/null
-echo "Two monitors, the other $layout of the primary, on display $DISPLAY:"
+echo "Two monitors, the other $where the primary, on display $DISPLAY:"
 xrandr --listmonitors
 
 export WINEPREFIX="$WINEPREFIX-two-monitors"
