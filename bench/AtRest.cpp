@@ -1,6 +1,7 @@
 // The real Pimbrel.exe at rest beside a ready stand-in, started as a separate process: the time
 // from process start to its status line first reading READY (read from outside), its CPU time
-// over the rest and its peak working set.
+// over the rest, a timer period's share of it against the floor's CPU time a pass, and its peak
+// working set.
 #include "bench/Figures.h"
 #include "bench/Measures.h"
 #include "testsupport/MonitorProcess.h"
@@ -77,7 +78,7 @@ Cpu CpuOf(const MonitorProcess &monitor)
 
 } // namespace
 
-void MeasureAtRest(DWORD restSeconds)
+void MeasureAtRest(DWORD restSeconds, double floorCpuUs)
 {
     const StandInProcess standIn;
     const LONGLONG start = Now();
@@ -103,6 +104,12 @@ void MeasureAtRest(DWORD restSeconds)
                 "100 ms timer period)\n",
                 restSeconds, rested, 100 * rested / restSeconds,
                 1000 * rested / (10 * restSeconds));
+    // One tick a 100 ms timer period: the program at rest does nothing else, so a period's CPU
+    // time is a tick's with the message loop around it.
+    const double periodUs = 1e6 * rested / (10 * restSeconds);
+    std::printf("  ratio a period / floor's CPU a pass: %.2f   (%.0f us against %.0f us; goal: "
+                "1.15 or less)\n",
+                periodUs / floorCpuUs, periodUs, floorCpuUs);
     std::printf("  CPU time from start to the end:   %.2f s (%s)\n", cpuAtEnd.seconds,
                 cpuAtEnd.method);
     if (haveMemory)

@@ -24,14 +24,15 @@ int RunBenchmark(DWORD restSeconds)
                 GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
                 TopLevelWindows().size());
     CheckSteppedTickAndFloor();
+    CpuPerPass cpu{};
     {
         const auto form = NewForm();
-        MeasureTickAgainstFloor(*form);
+        cpu = MeasureTickAgainstFloor(*form);
         MeasureGrowth(*form);
         MeasureLateWindow(*form);
     }
     CountWritesAndRepaints();
-    MeasureAtRest(restSeconds);
+    MeasureAtRest(restSeconds, cpu.floor);
     std::printf("\nbenchmark run time: %.0f s\n", Microseconds(Now() - runStart) / 1e6);
     return 0;
 }

@@ -34,8 +34,13 @@ inline bool TickUntilReady(TForm2 &form)
 // TickAgainstFloor.cpp: before any figure, the stepped tick and the floor checked against the
 // tick through five stand-in states; throws when either no longer describes it.
 void CheckSteppedTickAndFloor();
-// TickAgainstFloor.cpp: the tick against its floor, and both step by step (stand-in ready).
-void MeasureTickAgainstFloor(TForm2 &form);
+// TickAgainstFloor.cpp: the tick against its floor, and both step by step (stand-in ready); gives
+// the CPU time a pass of each, the floor's being what the program at rest is held to.
+struct CpuPerPass
+{
+    double tick, floor; // microseconds
+};
+CpuPerPass MeasureTickAgainstFloor(TForm2 &form);
 // TickAgainstFloor.cpp: medians of passes ticks and as many floor passes, for the growth rows.
 struct TickAndFloor
 {
@@ -57,5 +62,6 @@ void MeasureLateWindow(TForm2 &form);
 // Repaints.cpp: the text writes and repaints that identical ticks cause.
 void CountWritesAndRepaints();
 
-// AtRest.cpp: the real Pimbrel.exe at rest beside a ready stand-in for restSeconds.
-void MeasureAtRest(DWORD restSeconds);
+// AtRest.cpp: the real Pimbrel.exe at rest beside a ready stand-in for restSeconds, its CPU time
+// a timer period against the floor's CPU time a pass (floorCpuUs).
+void MeasureAtRest(DWORD restSeconds, double floorCpuUs);
