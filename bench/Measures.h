@@ -34,13 +34,8 @@ inline bool TickUntilReady(TForm2 &form)
 // TickAgainstFloor.cpp: before any figure, the stepped tick and the floor checked against the
 // tick through five stand-in states; throws when either no longer describes it.
 void CheckSteppedTickAndFloor();
-// TickAgainstFloor.cpp: the tick against its floor, and both step by step (stand-in ready); gives
-// the CPU time a pass of each, the floor's being what the program at rest is held to.
-struct CpuPerPass
-{
-    double tick, floor; // microseconds
-};
-CpuPerPass MeasureTickAgainstFloor(TForm2 &form);
+// TickAgainstFloor.cpp: the tick against its floor, and both step by step (stand-in ready).
+void MeasureTickAgainstFloor(TForm2 &form);
 // TickAgainstFloor.cpp: medians of passes ticks and as many floor passes, for the growth rows.
 struct TickAndFloor
 {
@@ -62,6 +57,9 @@ void MeasureLateWindow(TForm2 &form);
 // Repaints.cpp: the text writes and repaints that identical ticks cause.
 void CountWritesAndRepaints();
 
-// AtRest.cpp: the real Pimbrel.exe at rest beside a ready stand-in for restSeconds, its CPU time
-// a timer period against the floor's CPU time a pass (floorCpuUs).
-void MeasureAtRest(DWORD restSeconds, double floorCpuUs);
+// AtRest.cpp: the real Pimbrel.exe at rest beside a ready stand-in for restSeconds, against the
+// floor on the same timer in a process of its own for as long.
+void MeasureAtRest(DWORD restSeconds);
+// TickAgainstFloor.cpp: the helper process of the floor at rest (Benchmark floor-on-timer EVENT):
+// one floor pass a 100 ms timer period, as the monitor ticks, until told to quit.
+int RunFloorOnTimer(const wchar_t *eventName);

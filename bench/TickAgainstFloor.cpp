@@ -384,6 +384,11 @@ double ThreadCpuUs()
     return us(kernel) + us(user);
 }
 
+struct CpuPerPass
+{
+    double tick, floor; // microseconds
+};
+
 // The tick's and the floor's CPU time a pass, in alternating blocks of 100 passes: the system
 // counts thread times in steps of up to 10 ms (Wine takes them from Linux's clock ticks), which
 // blocks this long make small.
@@ -458,7 +463,7 @@ void CheckSteppedTickAndFloor()
                 std::size(states));
 }
 
-CpuPerPass MeasureTickAgainstFloor(TForm2 &form)
+void MeasureTickAgainstFloor(TForm2 &form)
 {
     const StandInProcess standIn;
     if (!TickUntilReady(form))
@@ -474,11 +479,30 @@ CpuPerPass MeasureTickAgainstFloor(TForm2 &form)
     std::printf("\n  CPU time of this thread a pass (1,000 of each, alternating blocks of 100)\n");
     std::printf("  tick %.0f us, floor %.0f us, ratio tick / floor %.2f\n", cpu.tick, cpu.floor,
                 cpu.tick / cpu.floor);
-    return cpu;
 }
 
 TickAndFloor TimeTickAndFloor(TForm2 &form, int passes)
 {
     const Comparison c = Compare(form, passes, false);
     return {c.tick.Median(), c.floor.Median(), c.notReady};
+}
+
+int RunFloorOnTimer(const wchar_t *eventName)
+{
+    // As the monitor's timer: WM_TIMER posted to a message-only window of the thread.
+    const UniqueWindow window(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                              nullptr, GetModuleHandleW(nullptr), nullptr));
+    if (!window || !SetTimer(window.get(), 1, 100, nullptr))
+        ThrowLastError("Cannot start the floor's timer");
+    Floor(nullptr); // what a first tick makes once, before the rest is counted
+    const UniqueKernelHandle ready(OpenEventW(EVENT_MODIFY_STATE, FALSE, eventName));
+    SetEvent(ready.get());
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+    {
+        if (msg.message == WM_TIMER)
+            Floor(nullptr);
+        DispatchMessageW(&msg);
+    }
+    return 0;
 }
