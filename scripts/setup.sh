@@ -4,8 +4,9 @@
 set -euo pipefail
 
 # fonts-wine brings the Tahoma the monitor asks for; ninja-build is the windows preset's generator,
-# tried here by the installed_gtest test.
-packages=(cmake make ninja-build g++-mingw-w64-x86-64-posix wine64 fonts-wine xvfb xauth googletest python3)
+# tried here by the installed_gtest test; git gives the release archive the commit's time.
+packages=(cmake make ninja-build g++-mingw-w64-x86-64-posix wine64 fonts-wine xvfb xauth googletest python3
+    git)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
