@@ -6,7 +6,7 @@
 # out in SOURCE where git can read its repository, else copies of its files with their times.
 # Usage:
 #   cmake -D SOURCE=<source dir> -D DIR=<dir> -D NAME=<archive name without .zip>
-#         -D PRESET=<configure preset> -D CPACK_COMMAND=cpack -P rebuild-package.cmake
+#         -D PRESET=<configure preset> -P rebuild-package.cmake
 file(REMOVE_RECURSE ${DIR})
 file(MAKE_DIRECTORY ${DIR})
 
@@ -46,20 +46,20 @@ function(copy_source folder)
     file(COPY ${entries} DESTINATION ${folder})
 endfunction()
 
-# Configures and builds Pimbrel.exe in FOLDER, then writes the archive as the package target does
-# (cpack with the build's CPackConfig.cmake), all in time zone TZ under umask MASK.
+# Configures FOLDER without the tests and builds its package target, in time zone TZ under umask
+# MASK.
 function(build_package folder tz mask)
     # Without SOURCE_DATE_EPOCH, so that the time comes from the copy itself.
     set(run sh -c "umask ${mask} && exec \"$@\"" sh
         ${CMAKE_COMMAND} -E env --unset=SOURCE_DATE_EPOCH TZ=${tz})
     execute_process(COMMAND ${run} ${CMAKE_COMMAND} --preset ${PRESET} -D BUILD_TESTING=OFF
         WORKING_DIRECTORY ${folder} OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-    execute_process(COMMAND ${run} ${CMAKE_COMMAND} --build --preset ${PRESET} --target Pimbrel
-        WORKING_DIRECTORY ${folder} OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND ${run} ${CMAKE_COMMAND} --build --preset ${PRESET} --target package
+        WORKING_DIRECTORY ${folder} OUTPUT_VARIABLE output COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX MATCH "[^\n]*times from[^\n]*" said "${output}")
+    message(STATUS "${said}")
     file(GLOB_RECURSE config ${folder}/build/CPackConfig.cmake)
     get_filename_component(build ${config} DIRECTORY)
-    execute_process(COMMAND ${run} ${CPACK_COMMAND} --config ${config} WORKING_DIRECTORY ${build}
-        COMMAND_ERROR_IS_FATAL ANY)
     execute_process(COMMAND sha256sum -c ${NAME}.zip.sha256 WORKING_DIRECTORY ${build}
         COMMAND_ERROR_IS_FATAL ANY)
 endfunction()

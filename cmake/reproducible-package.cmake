@@ -61,6 +61,8 @@ foreach(zip IN LISTS CPACK_PACKAGE_FILES)
         COMMAND_ERROR_IS_FATAL ANY)
     file(SHA256 ${zip} hash)
     get_filename_component(name ${zip} NAME)
-    file(WRITE ${zip}.sha256 "${hash}  ${name}\n")
+    # Where CPack puts the archive next: it runs this script on the one it made in a folder of
+    # its own.
+    file(WRITE ${CPACK_PACKAGE_DIRECTORY}/${name}.sha256 "${hash}  ${name}\n")
     message(STATUS "${name}: times from ${from}, ${epoch} s after 1970 (UTC); SHA-256 ${hash}")
 endforeach()
