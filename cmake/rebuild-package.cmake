@@ -56,12 +56,10 @@ function(build_package folder tz mask)
         WORKING_DIRECTORY ${folder} OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
     execute_process(COMMAND ${run} ${CMAKE_COMMAND} --build --preset ${PRESET} --target package
         WORKING_DIRECTORY ${folder} OUTPUT_VARIABLE output COMMAND_ERROR_IS_FATAL ANY)
-    string(REGEX MATCH "[^\n]*times from[^\n]*" said "${output}")
+    string(REGEX MATCH "${NAME}.zip: times from[^\n]*" said "${output}")
     message(STATUS "${said}")
-    file(GLOB_RECURSE config ${folder}/build/CPackConfig.cmake)
-    get_filename_component(build ${config} DIRECTORY)
-    execute_process(COMMAND sha256sum -c ${NAME}.zip.sha256 WORKING_DIRECTORY ${build}
-        COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND sha256sum -c ${NAME}.zip.sha256
+        WORKING_DIRECTORY ${folder}/build/${PRESET} COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
 # Two folders of different names and depths; the second made and built after the first is built,
@@ -73,8 +71,8 @@ build_package(${one} UTC0 022)
 copy_source(${two})
 build_package(${two} XST-13:45 077)
 
-file(GLOB_RECURSE first ${one}/build/${NAME}.zip)
-file(GLOB_RECURSE second ${two}/build/${NAME}.zip)
+set(first ${one}/build/${PRESET}/${NAME}.zip)
+set(second ${two}/build/${PRESET}/${NAME}.zip)
 set(report "")
 foreach(suffix "" ".sha256")
     execute_process(COMMAND cmp ${first}${suffix} ${second}${suffix}
@@ -112,7 +110,8 @@ if(report)
             string(APPEND report "member ${member}: the same\n")
         endif()
     endforeach()
-    message(FATAL_ERROR "The two builds differ:\n${report}")
+    message("${report}")
+    message(FATAL_ERROR "The two builds differ: see above")
 endif()
 file(SHA256 ${first} hash)
 message(STATUS "${NAME}.zip and its .sha256 the same from both builds, byte for byte: SHA-256 "
