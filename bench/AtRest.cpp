@@ -1,9 +1,12 @@
 // The real Pimbrel.exe at rest beside a ready stand-in, started as a separate process: the time
 // from process start to its status line first reading READY (read from outside), its CPU time
-// over the rest and its peak working set.
+// over the rest and its peak working set; then, for as long, the floor's calls on the same 100 ms
+// timer in a process of its own (this benchmark started as `Benchmark floor-on-timer EVENT`),
+// the CPU time that the monitor at rest is held to.
 #include "bench/Figures.h"
 #include "bench/Measures.h"
 #include "testsupport/MonitorProcess.h"
+#include "testsupport/Process.h"
 #include "testsupport/StandInProcess.h"
 #include "testsupport/Wait.h"
 #include "win32/LastError.h"
@@ -15,6 +18,8 @@
 #include <tlhelp32.h>
 
 #include <cstdio>
+#include <stdexcept>
+#include <string>
 
 namespace
 {
@@ -64,16 +69,48 @@ struct Cpu
     const char *method;
 };
 
-Cpu CpuOf(const MonitorProcess &monitor)
+Cpu CpuOf(HANDLE process, DWORD processId)
 {
     const double ownBefore = ProcessTimesCpu(GetCurrentProcess());
-    const double other = ProcessTimesCpu(monitor.Process());
+    const double other = ProcessTimesCpu(process);
     const double ownAfter = ProcessTimesCpu(GetCurrentProcess());
     if (other < ownBefore || other > ownAfter)
         return {other, "GetProcessTimes"};
-    return {ThreadTimesCpu(monitor.ProcessId()),
+    return {ThreadTimesCpu(processId),
             "GetThreadTimes over its threads: GetProcessTimes gave this process's own times"};
 }
+
+// The floor on the monitor's timer, in a process of its own, from its first pass on; ended with
+// its owner.
+class FloorOnTimer
+{
+  public:
+    FloorOnTimer()
+    {
+        const std::wstring event =
+            L"PimbrelBenchFloorOnTimer" + std::to_wstring(GetCurrentProcessId());
+        const UniqueKernelHandle ready(CreateEventW(nullptr, TRUE, FALSE, event.c_str()));
+        started_ = StartProcess(PathBesideExe(L"Benchmark.exe"), {L"floor-on-timer", event});
+        const HANDLE waits[] = {ready.get(), started_.process.get()};
+        if (WaitForMultipleObjects(2, waits, FALSE, 120000) != WAIT_OBJECT_0)
+            throw std::runtime_error("the floor on a timer did not start");
+    }
+    ~FloorOnTimer()
+    {
+        PostThreadMessageW(started_.threadId, WM_QUIT, 0, 0); // its message loop ends on WM_QUIT
+        EndProcess(started_.process.get(), nullptr, 60000);
+    }
+    FloorOnTimer(const FloorOnTimer &) = delete;
+    FloorOnTimer &operator=(const FloorOnTimer &) = delete;
+
+    Cpu CpuTime() const
+    {
+        return CpuOf(started_.process.get(), started_.processId);
+    }
+
+  private:
+    StartedProcess started_;
+};
 
 } // namespace
 
@@ -85,14 +122,23 @@ void MeasureAtRest(DWORD restSeconds)
     const double shownMs = Microseconds(Now() - start) / 1000;
     const bool ready = WaitFor([&] { return monitor.Status() == L"READY"; }, 30000);
     const double readyMs = Microseconds(Now() - start) / 1000;
-    const Cpu cpuAtReady = CpuOf(monitor);
+    const Cpu cpuAtReady = CpuOf(monitor.Process(), monitor.ProcessId());
     Sleep(restSeconds * 1000);
-    const Cpu cpuAtEnd = CpuOf(monitor);
+    const Cpu cpuAtEnd = CpuOf(monitor.Process(), monitor.ProcessId());
     const bool stillReady = monitor.Status() == L"READY";
     PROCESS_MEMORY_COUNTERS memory{};
     memory.cb = sizeof memory;
     const bool haveMemory = K32GetProcessMemoryInfo(monitor.Process(), &memory, sizeof memory);
     monitor.Close();
+
+    // The floor, at rest the same way and for as long, beside the same stand-in.
+    double floorRested = 0;
+    {
+        const FloorOnTimer floor;
+        const Cpu floorAtStart = floor.CpuTime();
+        Sleep(restSeconds * 1000);
+        floorRested = floor.CpuTime().seconds - floorAtStart.seconds;
+    }
 
     const double rested = cpuAtEnd.seconds - cpuAtReady.seconds;
     std::printf("\nPimbrel.exe at rest beside a ready stand-in, started as a separate process\n");
@@ -103,6 +149,10 @@ void MeasureAtRest(DWORD restSeconds)
                 "100 ms timer period)\n",
                 restSeconds, rested, 100 * rested / restSeconds,
                 1000 * rested / (10 * restSeconds));
+    std::printf("  the floor on a 100 ms timer:      %.2f s over %lu s (%.2f ms per period)\n",
+                floorRested, restSeconds, 1000 * floorRested / (10 * restSeconds));
+    std::printf("  ratio at rest monitor / floor: %.2f   (goal: 1.15 or less)\n",
+                rested / floorRested);
     std::printf("  CPU time from start to the end:   %.2f s (%s)\n", cpuAtEnd.seconds,
                 cpuAtEnd.method);
     if (haveMemory)

@@ -3,6 +3,7 @@
 //
 //   Benchmark [REST_SECONDS]     the whole run; the program rests 60 seconds unless told
 //   Benchmark windows N EVENT    helper: keeps N top-level windows open until told to quit
+//   Benchmark floor-on-timer EVENT  helper: the floor on a 100 ms timer until told to quit
 #include "bench/Figures.h"
 #include "bench/Measures.h"
 #include "testsupport/WindowLists.h"
@@ -44,6 +45,8 @@ int wmain(int argc, wchar_t **argv)
     {
         if (argc == 4 && std::wstring_view(argv[1]) == L"windows")
             return RunOtherWindows(std::wcstol(argv[2], nullptr, 10), argv[3]);
+        if (argc == 3 && std::wstring_view(argv[1]) == L"floor-on-timer")
+            return RunFloorOnTimer(argv[2]);
         return RunBenchmark(argc == 2 ? std::wcstoul(argv[1], nullptr, 10) : 60);
     }
     catch (const std::exception &e)

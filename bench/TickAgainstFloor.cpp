@@ -14,6 +14,7 @@
 #include "testsupport/StandInProcess.h"
 #include "testsupport/Wait.h"
 #include "win32/DpiAwareness.h"
+#include "win32/LastError.h"
 #include "win32/UniqueHandle.h"
 
 #include <windows.h>
@@ -345,7 +346,7 @@ void PrintComparison(const char *title, const Comparison &c)
                 c.tick.Percentile(0.99), c.tick.us.size());
     std::printf("  %-34s %8.0f %8.0f %8zu\n", "floor (bare calls), us", c.floor.Median(),
                 c.floor.Percentile(0.99), c.floor.us.size());
-    std::printf("  ratio tick / floor (medians): %.2f   (goal: 1.10 or less)\n",
+    std::printf("  ratio tick / floor (medians): %.2f   (goal: 1.05 or less)\n",
                 c.tick.Median() / c.floor.Median());
     std::printf("  passes that did not read READY: %d\n", c.notReady);
 
@@ -365,6 +366,51 @@ void PrintComparison(const char *title, const Comparison &c)
     }
     std::printf("  (step figures are medians; share is of the mean stepped tick, %.0f us)\n",
                 tickTotal);
+}
+
+// This thread's own CPU time, user and kernel, in microseconds: what the at-rest measure counts
+// of the real program, without the stand-in's answers and the window server's work, which the
+// wall-clock figures include.
+double ThreadCpuUs()
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user))
+        ThrowLastError("Cannot read the thread's times");
+    const auto us = [](FILETIME f) {
+        return static_cast<double>(static_cast<ULONGLONG>(f.dwHighDateTime) << 32 |
+                                   f.dwLowDateTime) /
+               10;
+    };
+    return us(kernel) + us(user);
+}
+
+struct CpuPerPass
+{
+    double tick, floor; // microseconds
+};
+
+// The tick's and the floor's CPU time a pass, in alternating blocks of 100 passes: the system
+// counts thread times in steps of up to 10 ms (Wine takes them from Linux's clock ticks), which
+// blocks this long make small.
+CpuPerPass TimeCpu(TForm2 &form)
+{
+    constexpr int kRounds = 10, kBlock = 100;
+    double tick = 0, floor = 0;
+    for (int round = 0; round < kRounds; ++round)
+        for (int kind = 0; kind < 2; ++kind)
+        {
+            const double start = ThreadCpuUs();
+            for (int i = 0; i < kBlock; ++i)
+            {
+                if (kind == 0)
+                    Tick(form);
+                else
+                    Floor(nullptr);
+                PumpMessages();
+            }
+            (kind == 0 ? tick : floor) += ThreadCpuUs() - start;
+        }
+    return {tick / (kRounds * kBlock), floor / (kRounds * kBlock)};
 }
 
 } // namespace
@@ -429,10 +475,34 @@ void MeasureTickAgainstFloor(TForm2 &form)
         PumpMessages();
     }
     PrintComparison("tick against its floor (stand-in ready)", Compare(form, 1000, true));
+    const CpuPerPass cpu = TimeCpu(form);
+    std::printf("\n  CPU time of this thread a pass (1,000 of each, alternating blocks of 100)\n");
+    std::printf("  tick %.0f us, floor %.0f us, ratio tick / floor %.2f\n", cpu.tick, cpu.floor,
+                cpu.tick / cpu.floor);
 }
 
 TickAndFloor TimeTickAndFloor(TForm2 &form, int passes)
 {
     const Comparison c = Compare(form, passes, false);
     return {c.tick.Median(), c.floor.Median(), c.notReady};
+}
+
+int RunFloorOnTimer(const wchar_t *eventName)
+{
+    // As the monitor's timer: WM_TIMER posted to a message-only window of the thread.
+    const UniqueWindow window(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                              nullptr, GetModuleHandleW(nullptr), nullptr));
+    if (!window || !SetTimer(window.get(), 1, 100, nullptr))
+        ThrowLastError("Cannot start the floor's timer");
+    Floor(nullptr); // what a first tick makes once, before the rest is counted
+    const UniqueKernelHandle ready(OpenEventW(EVENT_MODIFY_STATE, FALSE, eventName));
+    SetEvent(ready.get());
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+    {
+        if (msg.message == WM_TIMER)
+            Floor(nullptr);
+        DispatchMessageW(&msg);
+    }
+    return 0;
 }

@@ -1,7 +1,7 @@
 # Run by ctest before package_test: makes the release archive afresh with CPack, as the package
 # target does, checks that it holds exactly NAME/Pimbrel.exe, NAME/README.md, the README's two
-# pictures and the example, unpacks it, and checks that every file the README links to lies
-# beside it, all inside DIR. Usage:
+# pictures and the example and that the checksum file beside it gives its SHA-256, unpacks it,
+# and checks that every file the README links to lies beside it, all inside DIR. Usage:
 #   cmake -D CPACK_COMMAND=cpack -D CONFIG=<build>/CPackConfig.cmake -D DIR=<dir> -D NAME=<name>
 #         -P unpack-package.cmake
 file(REMOVE_RECURSE ${DIR})
@@ -18,6 +18,14 @@ set(expected ${NAME}/Pimbrel.exe ${NAME}/README.md ${NAME}/docs/busy.png ${NAME}
     ${NAME}/examples/WaitForReady.cpp)
 if(NOT files STREQUAL expected)
     message(FATAL_ERROR "${NAME}.zip holds:\n${listing}\nexpected only: ${expected}")
+endif()
+
+# The checksum file beside it, in the form sha256sum -c reads: the hash, two spaces, the name.
+file(READ ${DIR}/${NAME}.zip.sha256 checksum)
+file(SHA256 ${DIR}/${NAME}.zip hash)
+if(NOT checksum STREQUAL "${hash}  ${NAME}.zip\n")
+    message(FATAL_ERROR "${NAME}.zip.sha256 reads \"${checksum}\", expected \"${hash}  "
+        "${NAME}.zip\"")
 endif()
 
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${NAME}.zip

@@ -4,10 +4,11 @@
 set -euo pipefail
 
 # fonts-wine brings the Tahoma the monitor asks for; ninja-build is the windows preset's generator,
-# tried here by the installed_gtest test; Xorg's dummy video driver and xrandr make the display of
-# two monitors that Xvfb cannot (scripts/two-monitors.sh).
+# tried here by the installed_gtest test; git gives the release archive the commit's time; Xorg's
+# dummy video driver and xrandr make the display of two monitors that Xvfb cannot
+# (scripts/two-monitors.sh).
 packages=(cmake make ninja-build g++-mingw-w64-x86-64-posix wine64 fonts-wine xvfb xauth googletest
-    python3 xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
+    python3 git xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

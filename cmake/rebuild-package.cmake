@@ -1,0 +1,118 @@
+# Run by ctest (package_reproducible, long): builds the release archive twice, from two copies of
+# the source in folders of different names and depths under DIR, one after the other, in two time
+# zones and under two umasks, and compares the two archives and their checksum files byte for
+# byte. On a difference it names every member that differs and its first differing byte, and
+# where the archives themselves first differ. The copies are fresh clones of the commit checked
+# out in SOURCE where git can read its repository, else copies of its files with their times.
+# Usage:
+#   cmake -D SOURCE=<source dir> -D DIR=<dir> -D NAME=<archive name without .zip>
+#         -D PRESET=<configure preset> -P rebuild-package.cmake
+file(REMOVE_RECURSE ${DIR})
+file(MAKE_DIRECTORY ${DIR})
+
+find_program(git NAMES git)
+set(clone FALSE)
+if(git)
+    execute_process(COMMAND ${git} -C ${SOURCE} rev-parse --show-toplevel HEAD
+        RESULT_VARIABLE failed OUTPUT_VARIABLE lines OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(NOT failed)
+        string(REPLACE "\n" ";" lines "${lines}")
+        list(GET lines 0 top)
+        list(GET lines 1 commit)
+        file(REAL_PATH "${top}" top)
+        file(REAL_PATH "${SOURCE}" real_source)
+        if(top STREQUAL real_source)
+            set(clone TRUE)
+        endif()
+    endif()
+endif()
+if(clone)
+    message(STATUS "Building commit ${commit} from two fresh clones")
+else()
+    message(STATUS "${SOURCE} is no git checkout that git can read here: building two copies of "
+        "its files, times kept, the archive's time from the newest of them")
+endif()
+
+# The source at FOLDER; the build's folder and git's are left out of a copy.
+function(copy_source folder)
+    if(clone)
+        execute_process(COMMAND ${git} clone --quiet --no-hardlinks ${SOURCE} ${folder}
+            COMMAND_ERROR_IS_FATAL ANY)
+        return()
+    endif()
+    file(GLOB entries LIST_DIRECTORIES true ${SOURCE}/* ${SOURCE}/.*)
+    list(FILTER entries EXCLUDE REGEX "/(build|\\.git|\\.|\\.\\.)$")
+    list(REMOVE_DUPLICATES entries)
+    file(COPY ${entries} DESTINATION ${folder})
+endfunction()
+
+# Configures FOLDER without the tests and builds its package target, in time zone TZ under umask
+# MASK.
+function(build_package folder tz mask)
+    # Without SOURCE_DATE_EPOCH, so that the time comes from the copy itself.
+    set(run sh -c "umask ${mask} && exec \"$@\"" sh
+        ${CMAKE_COMMAND} -E env --unset=SOURCE_DATE_EPOCH TZ=${tz})
+    execute_process(COMMAND ${run} ${CMAKE_COMMAND} --preset ${PRESET} -D BUILD_TESTING=OFF
+        WORKING_DIRECTORY ${folder} OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND ${run} ${CMAKE_COMMAND} --build --preset ${PRESET} --target package
+        WORKING_DIRECTORY ${folder} OUTPUT_VARIABLE output COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX MATCH "${NAME}.zip: times from[^\n]*" said "${output}")
+    message(STATUS "${said}")
+    execute_process(COMMAND sha256sum -c ${NAME}.zip.sha256
+        WORKING_DIRECTORY ${folder}/build/${PRESET} COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
+
+# Two folders of different names and depths; the second made and built after the first is built,
+# so that every time on disk differs between them.
+set(one ${DIR}/one)
+set(two ${DIR}/a/deeper/folder-of-another-name)
+copy_source(${one})
+build_package(${one} UTC0 022)
+copy_source(${two})
+build_package(${two} XST-13:45 077)
+
+set(first ${one}/build/${PRESET}/${NAME}.zip)
+set(second ${two}/build/${PRESET}/${NAME}.zip)
+set(report "")
+foreach(suffix "" ".sha256")
+    execute_process(COMMAND cmp ${first}${suffix} ${second}${suffix}
+        RESULT_VARIABLE differ OUTPUT_VARIABLE where ERROR_VARIABLE where)
+    if(differ)
+        string(APPEND report "${NAME}.zip${suffix}: ${where}")
+    endif()
+endforeach()
+
+if(report)
+    # Which members differ, and where.
+    foreach(n 1 2)
+        set(zip ${first})
+        if(n EQUAL 2)
+            set(zip ${second})
+        endif()
+        file(MAKE_DIRECTORY ${DIR}/unpacked-${n})
+        execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${zip}
+            WORKING_DIRECTORY ${DIR}/unpacked-${n} COMMAND_ERROR_IS_FATAL ANY)
+        execute_process(COMMAND ${CMAKE_COMMAND} -E tar tvf ${zip}
+            OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+        string(APPEND report "\narchive ${n}, members in its order:\n${listing}")
+    endforeach()
+    file(GLOB_RECURSE members RELATIVE ${DIR}/unpacked-1 ${DIR}/unpacked-1/*)
+    file(GLOB_RECURSE others RELATIVE ${DIR}/unpacked-2 ${DIR}/unpacked-2/*)
+    if(NOT members STREQUAL others)
+        string(APPEND report "\nthe archives hold different files: ${members}\nand: ${others}\n")
+    endif()
+    foreach(member IN LISTS members)
+        execute_process(COMMAND cmp ${DIR}/unpacked-1/${member} ${DIR}/unpacked-2/${member}
+            RESULT_VARIABLE differ OUTPUT_VARIABLE where ERROR_VARIABLE where)
+        if(differ)
+            string(APPEND report "member ${member} differs: ${where}")
+        else()
+            string(APPEND report "member ${member}: the same\n")
+        endif()
+    endforeach()
+    message("${report}")
+    message(FATAL_ERROR "The two builds differ: see above")
+endif()
+file(SHA256 ${first} hash)
+message(STATUS "${NAME}.zip and its .sha256 the same from both builds, byte for byte: SHA-256 "
+    "${hash}")
