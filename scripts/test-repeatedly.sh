@@ -29,9 +29,10 @@ while [ $# -gt 0 ]; do
     shift
 done
 case "$on" in
-    debian12) suite=(scripts/test.sh) ;;
-    debian13) suite=(scripts/debian13.sh test) ;;
-    both) suite=(bash .ci/run) ;;
+    # Each run is killed with this script, and takes every process of its run with it.
+    debian12) suite=(setpriv --pdeathsig KILL scripts/test.sh) ;;
+    debian13) suite=(setpriv --pdeathsig KILL scripts/debian13.sh test) ;;
+    both) suite=(setpriv --pdeathsig KILL bash .ci/run) ;;
     *) echo "$usage" >&2; exit 2 ;;
 esac
 
@@ -54,7 +55,7 @@ stop_burner() {
 }
 trap stop_burner EXIT
 if [ "$busy" = 1 ]; then
-    bash -c 'while :; do :; done' &
+    setpriv --pdeathsig KILL bash -c 'while :; do :; done' &
     burner=$!
 fi
 echo "$runs runs of $commit on $on$([ "$busy" = 1 ] && echo ", one core kept busy"); logs in $out"
@@ -68,7 +69,7 @@ for i in $(seq "$runs"); do
     git -C "$clone" checkout -q --detach "$commit"
     log="$out/run-$i.log"
     start=$(date +%s)
-    if (cd "$clone" && "${suite[@]}") >"$log" 2>&1; then
+    if (cd "$clone" && exec "${suite[@]}") >"$log" 2>&1; then
         result=passed
         passed=$((passed + 1))
     else
