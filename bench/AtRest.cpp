@@ -4,6 +4,7 @@
 // timer in a process of its own (this benchmark started as `Benchmark floor-on-timer EVENT`),
 // the CPU time that the monitor at rest is held to.
 #include "bench/Figures.h"
+#include "bench/HelperProcess.h"
 #include "bench/Measures.h"
 #include "testsupport/MonitorProcess.h"
 #include "testsupport/Process.h"
@@ -82,34 +83,20 @@ Cpu CpuOf(HANDLE process, DWORD processId)
 
 // The floor on the monitor's timer, in a process of its own, from its first pass on; ended with
 // its owner.
-class FloorOnTimer
+class FloorOnTimer : public HelperProcess
 {
   public:
     FloorOnTimer()
+        : HelperProcess({L"floor-on-timer"},
+                        L"PimbrelBenchFloorOnTimer" + std::to_wstring(GetCurrentProcessId()),
+                        "the floor on a timer did not start")
     {
-        const std::wstring event =
-            L"PimbrelBenchFloorOnTimer" + std::to_wstring(GetCurrentProcessId());
-        const UniqueKernelHandle ready(CreateEventW(nullptr, TRUE, FALSE, event.c_str()));
-        started_ = StartProcess(PathBesideExe(L"Benchmark.exe"), {L"floor-on-timer", event});
-        const HANDLE waits[] = {ready.get(), started_.process.get()};
-        if (WaitForMultipleObjects(2, waits, FALSE, 120000) != WAIT_OBJECT_0)
-            throw std::runtime_error("the floor on a timer did not start");
     }
-    ~FloorOnTimer()
-    {
-        PostThreadMessageW(started_.threadId, WM_QUIT, 0, 0); // its message loop ends on WM_QUIT
-        EndProcess(started_.process.get(), nullptr, 60000);
-    }
-    FloorOnTimer(const FloorOnTimer &) = delete;
-    FloorOnTimer &operator=(const FloorOnTimer &) = delete;
 
     Cpu CpuTime() const
     {
-        return CpuOf(started_.process.get(), started_.processId);
+        return CpuOf(Started().process.get(), Started().processId);
     }
-
-  private:
-    StartedProcess started_;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // helper process, above the CAD window) and with 10, 100 and 1,000 windows before the command
 // window (stand-in decoys=N). The helper process is this benchmark started as
 // `Benchmark windows N EVENT`.
+#include "bench/HelperProcess.h"
 #include "bench/Measures.h"
 #include "host/ZelkCtrl2015.h"
 #include "testsupport/Process.h"
@@ -23,31 +24,16 @@ namespace
 // N top-level windows of another process, as other programs' windows would be: shown, 4 x 4
 // pixels each in the screen's bottom-right corner, away from the stand-in and the monitor, and
 // above the stand-in in z-order because they are created after it.
-class OtherWindows
+class OtherWindows : public HelperProcess
 {
   public:
     explicit OtherWindows(int count)
+        : HelperProcess({L"windows", std::to_wstring(count)},
+                        L"PimbrelBenchOtherWindows" + std::to_wstring(GetCurrentProcessId()) +
+                            L"." + std::to_wstring(count),
+                        "the other windows did not open")
     {
-        const std::wstring event = L"PimbrelBenchOtherWindows" +
-                                   std::to_wstring(GetCurrentProcessId()) + L"." +
-                                   std::to_wstring(count);
-        const UniqueKernelHandle ready(CreateEventW(nullptr, TRUE, FALSE, event.c_str()));
-        started_ = StartProcess(PathBesideExe(L"Benchmark.exe"),
-                                {L"windows", std::to_wstring(count), event});
-        const HANDLE waits[] = {ready.get(), started_.process.get()};
-        if (WaitForMultipleObjects(2, waits, FALSE, 120000) != WAIT_OBJECT_0)
-            throw std::runtime_error("the other windows did not open");
     }
-    ~OtherWindows()
-    {
-        PostThreadMessageW(started_.threadId, WM_QUIT, 0, 0); // its message loop ends on WM_QUIT
-        EndProcess(started_.process.get(), nullptr, 60000);
-    }
-    OtherWindows(const OtherWindows &) = delete;
-    OtherWindows &operator=(const OtherWindows &) = delete;
-
-  private:
-    StartedProcess started_;
 };
 
 struct GrowthRow

@@ -371,13 +371,6 @@ const char *AwarenessName(DPI_AWARENESS a)
                                                   : "of no known awareness";
 }
 
-std::string Describe(const RECT &r)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "(%ld, %ld)-(%ld, %ld)", r.left, r.top, r.right, r.bottom);
-    return text;
-}
-
 struct DpiCase
 {
     const char *name;

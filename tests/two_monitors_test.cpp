@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -47,13 +48,6 @@ const Layout kLayouts[] = {
 // Where the monitor's own window stays while the strip moves: the primary's bottom-right corner,
 // clear of every place below.
 constexpr POINT kMonitorWindowOnPrimary{1060, 880};
-
-std::string Describe(const RECT &r)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "(%ld, %ld)-(%ld, %ld)", r.left, r.top, r.right, r.bottom);
-    return text;
-}
 
 // Moves the stand-in's main window so that the strip the monitor examines starts at corner.
 void PlaceStrip(const StandInProcess &standIn, POINT corner)
@@ -98,11 +92,12 @@ void ExpectVerdictsFollowTheCommandLine(const StandInProcess &standIn,
     {
         const wchar_t *pattern;
         const wchar_t *status;
+        bool gradient; // the preview then shows the stand-in's gradient strip
     } states[] = {
-        {L"pattern=ready", L"READY"},
-        {L"pattern=busy", L"BUSY"},
-        {L"pattern=gradient", L"BUSY"},
-        {L"pattern=ready", L"READY"},
+        {L"pattern=ready", L"READY", false},
+        {L"pattern=busy", L"BUSY", false},
+        {L"pattern=gradient", L"BUSY", true},
+        {L"pattern=ready", L"READY", false},
     };
     for (const auto &s : states)
     {
@@ -110,7 +105,7 @@ void ExpectVerdictsFollowTheCommandLine(const StandInProcess &standIn,
         EXPECT_TRUE(WaitFor([&] { return monitor.Status() == s.status; }))
             << Narrow(s.pattern) << ": status reads \"" << Narrow(monitor.Status())
             << "\", corner \"" << Narrow(monitor.Corner()) << "\"";
-        if (std::wstring_view(s.pattern) == L"pattern=gradient")
+        if (s.gradient)
         {
             ::testing::AssertionResult shown = ::testing::AssertionFailure();
             EXPECT_TRUE(WaitFor([&] {

@@ -23,6 +23,13 @@ std::string Hex(COLORREF c)
     return text;
 }
 
+std::string Describe(const RECT &r)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "(%ld, %ld)-(%ld, %ld)", r.left, r.top, r.right, r.bottom);
+    return text;
+}
+
 bool CopyOfWindow(HWND window, TBitmap &shot)
 {
     RECT r{};

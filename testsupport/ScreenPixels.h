@@ -1,6 +1,6 @@
 // Pixel checks for the tests: a pixel of our own 24-bit DIBs (scan line 0 is the top row), a
 // window's pixels as the screen shows them, and gtest results that name the pixels that differ
-// as x, y, expected and actual colour (RRGGBB in hex).
+// as x, y, expected and actual colour (RRGGBB in hex), and where a window lies, as text.
 #pragma once
 
 #include "widgets/Graphics.h"
@@ -18,6 +18,9 @@ COLORREF PixelOf(const TDib &dib, int x, int y);
 
 // A colour as RRGGBB in hex.
 std::string Hex(COLORREF c);
+
+// A rectangle as "(left, top)-(right, bottom)".
+std::string Describe(const RECT &r);
 
 // Copies the window's rectangle of the screen into shot, 24-bit; false when it cannot be copied.
 bool CopyOfWindow(HWND window, TBitmap &shot);
