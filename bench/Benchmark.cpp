@@ -1,5 +1,6 @@
-// The benchmark's entry: runs the measures in the README's order, each from its own file (see
-// Measures.h), and prints their figures as tables. Run under Wine by scripts/bench.sh.
+// The benchmark's entry: runs the measures in the order docs/performance.md lists them, each from
+// its own file (see Measures.h), and prints their figures as tables. Run under Wine by
+// scripts/bench.sh.
 //
 //   Benchmark [REST_SECONDS]     the whole run; the program rests 60 seconds unless told
 //   Benchmark windows N EVENT    helper: keeps N top-level windows open until told to quit

@@ -1,5 +1,5 @@
 // The measures of the benchmark, one file each, in the order the entry (Benchmark.cpp) runs them
-// and the README lists them; and what they share: the monitor form of this process, ticked
+// and docs/performance.md lists them; and what they share: the monitor form of this process, ticked
 // directly.
 #pragma once
 
