@@ -15,8 +15,9 @@ string(REGEX REPLACE "\n$" "" listing "${listing}")
 string(REPLACE "\n" ";" files "${listing}")
 list(FILTER files EXCLUDE REGEX "/$") # folder entries
 list(SORT files)
-file(GLOB pages RELATIVE ${SOURCE} ${SOURCE}/docs/*.md ${SOURCE}/docs/*.png)
-file(GLOB examples RELATIVE ${SOURCE} ${SOURCE}/examples/*.cpp ${SOURCE}/examples/*.h)
+# As the install rules take them: every such file of the two folders, in subfolders too.
+file(GLOB_RECURSE pages RELATIVE ${SOURCE} ${SOURCE}/docs/*.md ${SOURCE}/docs/*.png)
+file(GLOB_RECURSE examples RELATIVE ${SOURCE} ${SOURCE}/examples/*.cpp ${SOURCE}/examples/*.h)
 set(expected Pimbrel.exe README.md LICENSE CHANGELOG.md examples/WaitForReady.exe ${pages}
     ${examples})
 list(TRANSFORM expected PREPEND ${NAME}/)
