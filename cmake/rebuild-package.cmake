@@ -3,8 +3,10 @@
 # zones and under two umasks, and compares the two archives and their checksum files byte for
 # byte. On a difference it names every member that differs and its first differing byte, and
 # where the archives themselves first differ. The copies are fresh clones of the commit checked
-# out in SOURCE where git can read its repository, else copies of its files with their times.
-# Usage:
+# out in SOURCE, one with core.autocrlf=false and one with core.autocrlf=true (as git on Windows
+# is often set), each build taking the time from its clone's commit. Where git cannot read the
+# repository the copies are of SOURCE's files, and SOURCE_DATE_EPOCH must give the time: without
+# it the package step would stop. Usage:
 #   cmake -D SOURCE=<source dir> -D DIR=<dir> -D NAME=<archive name without .zip>
 #         -D PRESET=<configure preset> -P rebuild-package.cmake
 file(REMOVE_RECURSE ${DIR})
@@ -28,16 +30,23 @@ if(git)
 endif()
 if(clone)
     message(STATUS "Building commit ${commit} from two fresh clones")
+    set(time --unset=SOURCE_DATE_EPOCH) # so that the time comes from each clone's commit
+elseif("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
+    message(FATAL_ERROR "${SOURCE} is no git checkout that git can read here, and "
+        "SOURCE_DATE_EPOCH is not set: set it to the commit's time (git log -1 --format=%ct), "
+        "as scripts/debian13.sh does")
 else()
     message(STATUS "${SOURCE} is no git checkout that git can read here: building two copies of "
-        "its files, times kept, the archive's time from the newest of them")
+        "its files, the archive's time from SOURCE_DATE_EPOCH ($ENV{SOURCE_DATE_EPOCH})")
+    set(time SOURCE_DATE_EPOCH=$ENV{SOURCE_DATE_EPOCH})
 endif()
 
-# The source at FOLDER; the build's folder and git's are left out of a copy.
-function(copy_source folder)
+# The source at FOLDER, a clone checked out with core.autocrlf=AUTOCRLF; the build's folder and
+# git's are left out of a copy.
+function(copy_source folder autocrlf)
     if(clone)
-        execute_process(COMMAND ${git} clone --quiet --no-hardlinks ${SOURCE} ${folder}
-            COMMAND_ERROR_IS_FATAL ANY)
+        execute_process(COMMAND ${git} clone --quiet --no-hardlinks -c core.autocrlf=${autocrlf}
+            ${SOURCE} ${folder} COMMAND_ERROR_IS_FATAL ANY)
         return()
     endif()
     file(GLOB entries LIST_DIRECTORIES true ${SOURCE}/* ${SOURCE}/.*)
@@ -49,9 +58,7 @@ endfunction()
 # Configures FOLDER without the tests and builds its package target, in time zone TZ under umask
 # MASK.
 function(build_package folder tz mask)
-    # Without SOURCE_DATE_EPOCH, so that the time comes from the copy itself.
-    set(run sh -c "umask ${mask} && exec \"$@\"" sh
-        ${CMAKE_COMMAND} -E env --unset=SOURCE_DATE_EPOCH TZ=${tz})
+    set(run sh -c "umask ${mask} && exec \"$@\"" sh ${CMAKE_COMMAND} -E env ${time} TZ=${tz})
     execute_process(COMMAND ${run} ${CMAKE_COMMAND} --preset ${PRESET} -D BUILD_TESTING=OFF
         WORKING_DIRECTORY ${folder} OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
     execute_process(COMMAND ${run} ${CMAKE_COMMAND} --build --preset ${PRESET} --target package
@@ -66,9 +73,9 @@ endfunction()
 # so that every time on disk differs between them.
 set(one ${DIR}/one)
 set(two ${DIR}/a/deeper/folder-of-another-name)
-copy_source(${one})
+copy_source(${one} false)
 build_package(${one} UTC0 022)
-copy_source(${two})
+copy_source(${two} true)
 build_package(${two} XST-13:45 077)
 
 set(first ${one}/build/${PRESET}/${NAME}.zip)

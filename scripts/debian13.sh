@@ -22,6 +22,14 @@
 set -euo pipefail
 project=$(cd "$(dirname "$0")/.." && pwd -P)
 root=${PIMBREL_DEBIAN13_ROOT:-/var/lib/pimbrel/debian13}
+# The commit's time for the release archive, read here: a git worktree's .git names a repository
+# outside the project, which the root cannot see, and without the time the package step stops.
+# A SOURCE_DATE_EPOCH already set is kept, as the package step would keep it.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ] && command -v git >/dev/null &&
+    [ "$(git -C "$project" rev-parse --show-toplevel 2>/dev/null)" = "$project" ]; then
+    SOURCE_DATE_EPOCH=$(git -C "$project" log -1 --format=%ct)
+    export SOURCE_DATE_EPOCH
+fi
 usage="usage: scripts/debian13.sh test [CTEST ARGS...] | run -- CMD [ARGS...] | make | remove"
 
 fail() {

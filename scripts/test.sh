@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, cross-builds with the mingw preset and runs every test with ctest
-# under Wine on a virtual X display. Arguments go to ctest: -L quick leaves out the long
-# reliability cases.
+# under Wine on a virtual X display. Arguments go to ctest: -L quick leaves out the tests labelled
+# long (the long reliability cases, installed_gtest and package_reproducible; ctest -N -L long
+# lists them).
 set -euo pipefail
 # Every process of the run, the X servers and Wine's among them, lives in a PID namespace whose
 # first process is this script, so that however the run ends, killed included, none outlives it.
