@@ -260,6 +260,9 @@ std::optional<Strip> Examine(Report &out)
     // The look itself, by the monitor's own code; its handles start from zero as the program's do.
     TForm2 form;
     form.Timer1.SetEnabled(false);
+    // Scripts find the running monitor by its class and caption (FindWindowW finds hidden windows
+    // too): this hidden one, which never answers, must not pass for it.
+    SetWindowTextW(form.Handle(), L"PimbrelReport");
     std::wstring raised;
     try
     {
@@ -377,9 +380,16 @@ std::optional<Strip> Examine(Report &out)
             noInput = L"step 2 found no command window";
     }
 
-    std::wstring reason; // the first thing on the tick's road that decides the look
+    // The first thing on the tick's road that decides the look, and the status line it leads to.
+    std::wstring reason, decided;
+    const auto decide = [&](const wchar_t *statusLine, const std::wstring &why) {
+        if (!reason.empty())
+            return;
+        decided = statusLine;
+        reason = why;
+    };
     if (!input)
-        reason = noInput;
+        decide(L"", noInput);
 
     out.Section(L"Step 3: the input window");
     std::optional<WindowPixels> own;
@@ -392,9 +402,9 @@ std::optional<Strip> Examine(Report &out)
         out.Line(L"enabled " + std::wstring(YesNo(enabled)) +
                  L", its program called hung by the system " + YesNo(hung));
         if (!enabled)
-            reason = L"the input window is disabled: the CAD program takes no command now";
+            decide(L"", L"the input window is disabled: the CAD program takes no command now");
         else if (hung)
-            reason = L"the CAD program is not responding (the system calls it hung)";
+            decide(L"BUSY", L"the CAD program is not responding (the system calls it hung)");
 
         const DpiCalls dpi = DpiCalls::Get();
         own.emplace(input);
@@ -428,7 +438,7 @@ std::optional<Strip> Examine(Report &out)
     {
         const ThreadDpiScope ownCoordinates(own->Context());
         if (!own->Measured() || ownCoordinates.Failed())
-            reason = L"the input window could not be measured in its own DPI awareness";
+            decide(L"", L"the input window could not be measured in its own DPI awareness");
         GetWindowRect(input, &r);
         out.Line(L"rect as the probe takes it " + RectText(r));
 
@@ -451,12 +461,12 @@ std::optional<Strip> Examine(Report &out)
                       ? Quoted(*cornerText)
                       : L"none: no answer within " + std::to_wstring(kAnswerTimeoutMs) + L" ms") +
                  Format(L", answered in %.1f ms", ms));
-        if (reason.empty() && h != input)
-            reason =
-                L"covered at the first probe point " + PointText(first) + L" by " + WindowText(h);
-        else if (reason.empty() && h2 != input)
-            reason = L"covered at the second probe point " + PointText(second) + L" by " +
-                     WindowText(h2);
+        if (h != input)
+            decide(L"", L"covered at the first probe point " + PointText(first) + L" by " +
+                            WindowText(h));
+        else if (h2 != input)
+            decide(L"", L"covered at the second probe point " + PointText(second) + L" by " +
+                            WindowText(h2));
 
         out.Section(L"Strip");
         const RECT place{r.left + kStripLeft, r.bottom - kStripRise,
@@ -480,10 +490,10 @@ std::optional<Strip> Examine(Report &out)
             if (CaptureWindowPixels(*own, place.left, place.top, kStripWidth, kStripHeight, bmp))
                 strip = Strip{bmp.Share(), false};
         }
-        if (reason.empty() && !strip)
-            reason = onMonitors ? L"the screen copy of the strip failed"
-                                : L"the strip " + RectText(physical) +
-                                      L" does not lie wholly on the monitors";
+        if (!strip)
+            decide(L"", onMonitors ? L"the screen copy of the strip failed"
+                                   : L"the strip " + RectText(physical) +
+                                         L" does not lie wholly on the monitors");
         if (strip)
         {
             out.Line(strip->fromTheLook ? L"pixels: the look's own copy"
@@ -512,12 +522,14 @@ std::optional<Strip> Examine(Report &out)
                           L" against the reference byte " + Hex(co);
                 out.Line(L"first differing byte: " + differs);
             }
-            if (reason.empty() && !cornerText)
-                reason = L"the input window did not answer its text within " +
-                         std::to_wstring(kAnswerTimeoutMs) + L" ms: its program is busy";
-            if (reason.empty())
-                reason = uniform ? L"every examined byte equals the reference byte " + Hex(co)
-                                 : L"left third of the strip not one value: " + differs;
+            if (!cornerText)
+                decide(L"BUSY", L"the input window did not answer its text within " +
+                                    std::to_wstring(kAnswerTimeoutMs) +
+                                    L" ms: its program is busy");
+            if (uniform)
+                decide(L"READY", L"every examined byte equals the reference byte " + Hex(co));
+            else
+                decide(L"BUSY", L"left third of the strip not one value: " + differs);
         }
     }
 
@@ -528,6 +540,10 @@ std::optional<Strip> Examine(Report &out)
     if (!raised.empty())
         out.Line(L"the look raised an error: " + raised);
     out.Line(L"Reason: " + (reason.empty() ? L"not found by the report" : reason));
+    if (!reason.empty() && decided != status)
+        out.Line(L"Note: the details, read a moment after the look, lead to " +
+                 VerdictName(decided) +
+                 L": what the screen showed changed in between; run the report again.");
     return strip;
 }
 

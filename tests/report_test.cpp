@@ -110,6 +110,9 @@ std::string ExpectReportAgrees(const MonitorProcess &monitor, const wchar_t *sta
     for (const std::string &word : reasonHolds)
         EXPECT_NE(reason.find(word), std::string::npos)
             << "the reason \"" << reason << "\" lacks \"" << word << "\"";
+    EXPECT_EQ(w.report.find("Note: the details"), std::string::npos)
+        << "the details lead to another verdict than the look's:\n"
+        << w.report;
     EXPECT_EQ(w.pictured, pictured) << w.report;
     EXPECT_NE(w.printed.find("pimbrel-report-test.txt"), std::string::npos) << w.printed;
     EXPECT_EQ(w.report.find("Pimbrel report\r\n"), 0u) << "begins with its title";
@@ -155,6 +158,12 @@ TEST(Report, VerdictIsTheMonitorsAndTheReasonNamesTheCause)
          L"",
          {"covered at the second probe point", "text \"Cover\"", "StandIn.exe"},
          true},
+        {"a command window without children",
+         true,
+         L"children=0",
+         L"",
+         {"step 2 found the command window but no input window"},
+         false},
         {"no CAD program",
          false,
          nullptr,
@@ -206,14 +215,16 @@ TEST(ReportScaled, VerdictIsTheMonitorsWhereTheCadWindowMayBeDrawnStretched)
         GetWindowRect(standIn.Input(), &physical);
     }
     const bool stretched = own.right - own.left != physical.right - physical.left;
-    // What the system says of the window, in the report's words (Wine 8.0 calls the stand-in's
-    // windows per-monitor aware whatever it declares).
+    // What the system says of the window, in the report's words: Wine 8.0 calls the stand-in's
+    // windows per-monitor aware whatever it declares and draws them as they are, Wine 10.0 draws
+    // them stretched.
     const DPI_AWARENESS awareness = dpi.awarenessOf(dpi.windowContext(standIn.Input()));
     const char *awarenessName = awareness == DPI_AWARENESS_UNAWARE        ? "no DPI awareness"
                                 : awareness == DPI_AWARENESS_SYSTEM_AWARE ? "system DPI aware"
                                                                           : "per-monitor DPI aware";
-    std::printf("%s at %s dpi: the input window %s in its own pixels, %s in physical ones\n",
-                SystemName().c_str(), dpiWanted, Describe(own).c_str(), Describe(physical).c_str());
+    std::printf("%s at %s dpi: the input window %s in its own pixels, %s in physical ones, %s\n",
+                SystemName().c_str(), dpiWanted, Describe(own).c_str(), Describe(physical).c_str(),
+                awarenessName);
     MonitorProcess monitor;
     for (const wchar_t *pattern : {L"pattern=ready", L"pattern=busy"})
     {
@@ -228,6 +239,9 @@ TEST(ReportScaled, VerdictIsTheMonitorsWhereTheCadWindowMayBeDrawnStretched)
                   std::string::npos)
             << report;
         EXPECT_NE(report.find("system DPI " + std::string(dpiWanted)), std::string::npos) << report;
+        if (ready)
+            std::printf("the report at %s dpi beside the ready stand-in:\n%s\n", dpiWanted,
+                        report.c_str());
     }
 }
 
