@@ -7,6 +7,8 @@
 #include "widgets/Image.h"
 #include "widgets/Timer.h"
 
+#include "examples/LastLook.h"
+
 #include <memory>
 
 class TForm2 : public TForm
@@ -21,9 +23,21 @@ class TForm2 : public TForm
     void Timer1Timer(TObject *Sender);
     void FormCreate(TObject *Sender);
 
+    // The last finished look and its verdict, as kLastLookMessage answers them.
+    pimbrel::LastLook LastLook() const;
+
   protected:
     // The bitmap each tick captures into; tests make it fail to show how errors are handled.
     virtual std::unique_ptr<TBitmap> NewCaptureBitmap();
+    LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  private:
+    // One look: writes the three controls and returns the verdict the status line now shows.
+    pimbrel::Verdict Look();
+
+    std::uint32_t lastLook_ = 0;
+    pimbrel::Verdict lastVerdict_ = pimbrel::Verdict::None;
+    bool lookUnderWay_ = false;
 };
 
 extern TForm2 *Form2;

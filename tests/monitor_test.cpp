@@ -18,8 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -301,6 +304,58 @@ TEST_F(Monitor, FollowsTheCadProgramClosingAndStartingAgain)
     standIn.Restart();
     EXPECT_TRUE(TickUntil(L"BUSY")) << "probing resumes with the same monitor";
     EXPECT_EQ(form_.Edit2.Text(), L"Command");
+}
+
+// The last look's number and verdict, as another program asks for them. A look waits for the CAD
+// program's text answers and meanwhile answers messages sent to the monitor; asked then, the
+// answer says that a look is under way, so that no waiter takes that look, which began before the
+// question, for a later one. A look that raises is not counted.
+TEST_F(Monitor, LastLookCountsFinishedLooksAndSaysWhenOneIsUnderWay)
+{
+    StandInProcess standIn({L"delay=50"}); // so that the tick waits in each text message
+    ASSERT_TRUE(TickUntil(L"READY"));
+    const pimbrel::LastLook before = form_.LastLook();
+    EXPECT_EQ(before.verdict, pimbrel::Verdict::Ready);
+    EXPECT_FALSE(before.lookUnderWay);
+
+    // Asked from another thread before the tick begins: the question waits in this thread's
+    // queue, which only the tick's own wait for the stand-in takes messages from.
+    const HWND form = form_.Handle();
+    std::optional<pimbrel::LastLook> asked;
+    std::thread asker([&] {
+        pimbrel::LastLook look;
+        if (pimbrel::AskLastLook(form, kMachineWaitMs, look))
+            asked = look;
+    });
+    // Not WaitFor, whose pumping would answer the question before the tick.
+    bool queued = false;
+    for (const ULONGLONG end = GetTickCount64() + kMachineWaitMs;
+         !(queued = (GetQueueStatus(QS_SENDMESSAGE) >> 16) != 0) && GetTickCount64() < end;)
+        Sleep(1);
+    if (queued)
+        Tick();
+    asker.join();
+    ASSERT_TRUE(queued);
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(asked->lookUnderWay);
+    EXPECT_EQ(asked->number, before.number) << "the look under way has not finished";
+    const pimbrel::LastLook after = form_.LastLook();
+    EXPECT_EQ(after.number, pimbrel::NextLook(before.number));
+    EXPECT_FALSE(after.lookUnderWay);
+
+    // A tick that raises gives no verdict: the answer stays that of the look the status line
+    // shows.
+    standIn.Send(L"pattern=busy");
+    ASSERT_TRUE(TickUntil(L"BUSY"));
+    const pimbrel::LastLook busy = form_.LastLook();
+    form_.failing = true;
+    EXPECT_THROW(Tick(), std::runtime_error);
+    form_.failing = false;
+    const pimbrel::LastLook raised = form_.LastLook();
+    EXPECT_EQ(raised.number, busy.number);
+    EXPECT_EQ(raised.verdict, pimbrel::Verdict::Busy);
+    EXPECT_FALSE(raised.lookUnderWay);
+    EXPECT_EQ(form_.Edit1.Text(), L"BUSY");
 }
 
 TEST_F(Monitor, InputWindowThatAnswersLateIsReadOneThatDoesNotAnswerIsBusy)
@@ -699,6 +754,43 @@ TEST(MonitorProgram, ReadsAWindowThatAnswersLateAndShowsOneThatDoesNotAsBusy)
         << Narrow(monitor.Status()) << "\"";
     EXPECT_TRUE(WaitFor([&] { return monitor.Status() == L"READY"; }, 10000))
         << "ready again when the hang ends";
+}
+
+// The real program's answer to kLastLookMessage and its status line, read between two answers that
+// name the same look, agree over many looks while the command line changes under it. The answer
+// is checked by another program's ask, with the message's registered name.
+TEST(MonitorProgram, LastLookAnswerAgreesWithTheStatusLine)
+{
+    StandInProcess standIn;
+    MonitorProcess monitor;
+    const wchar_t *const commands[] = {L"pattern=busy", L"cover=corner", L"cover=none",
+                                       L"enabled=0",    L"enabled=1",    L"pattern=ready"};
+    constexpr std::uint32_t kLooks = 100;
+    std::uint32_t lastCompared = 0, looks = 0;
+    bool seen[3] = {};
+    size_t next = 0;
+    const ULONGLONG end = GetTickCount64() + 4 * kMachineWaitMs;
+    while (looks < kLooks && GetTickCount64() < end)
+    {
+        pimbrel::LastLook before, after;
+        ASSERT_TRUE(pimbrel::AskLastLook(monitor.Form(), kMachineWaitMs, before));
+        const std::wstring status = monitor.Status();
+        ASSERT_TRUE(pimbrel::AskLastLook(monitor.Form(), kMachineWaitMs, after));
+        if (before.number != after.number || before.number == 0)
+            continue; // a look ended in between
+        EXPECT_EQ(before.verdict, after.verdict);
+        EXPECT_EQ(status, pimbrel::VerdictText(before.verdict))
+            << "look " << before.number << ", status line \"" << Narrow(status) << "\"";
+        seen[static_cast<int>(before.verdict)] = true;
+        if (before.number == lastCompared)
+            continue;
+        lastCompared = before.number;
+        // A new state every third look compared.
+        if (++looks % 3 == 0)
+            standIn.Send(commands[next++ % std::size(commands)]);
+    }
+    EXPECT_EQ(looks, kLooks);
+    EXPECT_TRUE(seen[0] && seen[1] && seen[2]) << "none, READY and BUSY all compared";
 }
 
 TEST(MonitorProgram, KeepsProbingWhileMinimisedAndStaysAboveOtherWindowsWhileShown)
