@@ -51,6 +51,16 @@ std::unique_ptr<TBitmap> TForm2::NewCaptureBitmap()
     return std::make_unique<TBitmap>();
 }
 
+DpiCalls TForm2::Dpi()
+{
+    return DpiCalls::Get();
+}
+
+std::optional<SIZE> TForm2::DisplayMode()
+{
+    return PrimaryDisplayMode();
+}
+
 pimbrel::LastLook TForm2::LastLook() const
 {
     return {lastLook_, lastVerdict_, lookUnderWay_};
@@ -105,11 +115,15 @@ pimbrel::Verdict TForm2::Look()
     // From here on the input window's rectangle and the probe points speak the window's own
     // coordinates, and the strip is copied as the window drew it, also where the system draws it
     // stretched on a scaled display; the thread's own awareness comes back on every way out.
-    const WindowPixels own(input);
-    const ThreadDpiScope ownCoordinates(own.Context());
+    const DpiCalls dpi = Dpi();
+    const WindowPixels own(input, dpi);
+    const ThreadDpiScope ownCoordinates(own.Context(), dpi);
     // Measured in an awareness other than the one asked for, the rectangle and the points would
-    // be mapped by a wrong factor: nothing read from there can be trusted.
-    if (!own.Measured() || ownCoordinates.Failed())
+    // be mapped by a wrong factor: nothing read from there can be trusted. Where the calls are
+    // missing, a system that scales this thread's coordinates gives the same mix: the rectangle
+    // scaled down, the copy in physical pixels.
+    if (!own.Measured() || ownCoordinates.Failed() ||
+        (!dpi.Supported() && CoordinatesScaled(DisplayMode())))
         return showNothing();
     RECT r{};
     GetWindowRect(input, &r);

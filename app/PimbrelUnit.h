@@ -8,8 +8,10 @@
 #include "widgets/Timer.h"
 
 #include "examples/LastLook.h"
+#include "win32/DpiAwareness.h"
 
 #include <memory>
+#include <optional>
 
 class TForm2 : public TForm
 {
@@ -29,6 +31,10 @@ class TForm2 : public TForm
   protected:
     // The bitmap each tick captures into; tests make it fail to show how errors are handled.
     virtual std::unique_ptr<TBitmap> NewCaptureBitmap();
+    // What the system says about display scaling: its DPI calls, and the primary display's mode
+    // in physical pixels. Tests take the calls away and fake a scale, which Wine cannot show.
+    virtual DpiCalls Dpi();
+    virtual std::optional<SIZE> DisplayMode();
     LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
 
   private:

@@ -479,6 +479,72 @@ const struct CadKind
     return ::testing::AssertionSuccess();
 }
 
+// A monitor on a system without the per-thread DPI calls (Windows 8.1, Windows 10 before 1607),
+// which Wine cannot be: the calls taken away, and the display's mode faked, at the form's seam.
+class NoDpiCallsForm : public TForm2
+{
+  public:
+    bool callsMissing = false;
+    std::optional<SIZE> mode;
+
+  protected:
+    ::DpiCalls Dpi() override
+    {
+        return callsMissing ? ::DpiCalls{} : TForm2::Dpi();
+    }
+    std::optional<SIZE> DisplayMode() override
+    {
+        return mode;
+    }
+};
+
+// There the system gives a monitor that declares no awareness its coordinates scaled down on a
+// display above 100 %, while the copy reads physical pixels: the strip would come from another
+// place, so the tick shows nothing. At 100 %, where the mode is unknown, or where the calls exist,
+// it reads the command line as ever.
+TEST(MonitorWithoutDpiCalls, ShowsNothingWhereTheSystemScalesItsCoordinates)
+{
+    struct Case
+    {
+        const char *name;
+        bool callsMissing;
+        std::optional<SIZE> mode; // the display's mode in physical pixels
+        const wchar_t *status;
+    };
+    const SIZE screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const SIZE at150{screen.cx * 3 / 2, screen.cy * 3 / 2};
+    const Case cases[] = {
+        {"no calls, display at 150 %", true, at150, L""},
+        {"no calls, one dimension off by one", true, SIZE{screen.cx, screen.cy + 1}, L""},
+        {"no calls, display at 100 %", true, screen, L"READY"},
+        {"no calls, mode unknown", true, std::nullopt, L"READY"},
+        {"calls there, mode at 150 %", false, at150, L"READY"},
+    };
+    StandInProcess standIn;
+    NoDpiCallsForm form;
+    PrepareForDirectTicks(form);
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // From BUSY, so that what the case shows is its own.
+        form.callsMissing = false;
+        form.mode = std::nullopt;
+        standIn.Send(L"pattern=busy");
+        ASSERT_TRUE(TickUntil(form, L"BUSY"));
+        standIn.Send(L"pattern=ready");
+        form.callsMissing = c.callsMissing;
+        form.mode = c.mode;
+        const bool shown = *c.status ? TickUntil(form, c.status) : (form.Timer1Timer(&form), true);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(form.Edit1.Text(), c.status);
+        const bool nothing = !*c.status;
+        EXPECT_EQ(form.Edit2.Text(), nothing ? L"" : L"Command");
+        EXPECT_EQ(static_cast<bool>(form.Image1.Picture()), !nothing);
+        EXPECT_EQ(form.LastLook().verdict,
+                  nothing ? pimbrel::Verdict::None : pimbrel::Verdict::Ready);
+    }
+}
+
 // The cases that set a thread's DPI awareness: skipped where the system cannot, failed where the
 // scaled runs find it cannot.
 class ScaledDisplay : public ::testing::Test
