@@ -15,7 +15,7 @@ string(REPLACE "\n" ";" files "${listing}")
 list(FILTER files EXCLUDE REGEX "/$") # folder entries
 list(SORT files)
 set(expected ${NAME}/Pimbrel.exe ${NAME}/README.md ${NAME}/docs/busy.png ${NAME}/docs/ready.png
-    ${NAME}/examples/WaitForReady.cpp)
+    ${NAME}/examples/LastLook.h ${NAME}/examples/WaitForReady.cpp)
 if(NOT files STREQUAL expected)
     message(FATAL_ERROR "${NAME}.zip holds:\n${listing}\nexpected only: ${expected}")
 endif()
