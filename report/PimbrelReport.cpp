@@ -300,6 +300,13 @@ std::optional<Strip> Examine(Report &out)
         const UniqueScreenDc screen(GetDC(nullptr));
         out.Line(Format(L"system DPI %d", screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 0));
     }
+    {
+        const std::optional<SIZE> mode = PrimaryDisplayMode();
+        out.Line(Format(L"primary screen %d x %d as this program sees it",
+                        GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)) +
+                 (mode ? Format(L", display mode %ld x %ld", mode->cx, mode->cy)
+                       : std::wstring(L", display mode unknown")));
+    }
 
     out.Section(L"Step 1: the CAD main window (top-level, class \"Qt5QWindowIcon\", title "
                 L"beginning \"DraftSight - [\" or \"ARES Commander 2015 - [\")");
@@ -439,6 +446,10 @@ std::optional<Strip> Examine(Report &out)
         const ThreadDpiScope ownCoordinates(own->Context());
         if (!own->Measured() || ownCoordinates.Failed())
             decide(L"", L"the input window could not be measured in its own DPI awareness");
+        else if (!DpiCalls::Get().Supported() && CoordinatesScaled(PrimaryDisplayMode()))
+            decide(L"", L"this Windows has no DPI calls and gives this program coordinates "
+                        L"scaled from the screen's physical pixels (see the display): the strip "
+                        L"cannot be placed");
         GetWindowRect(input, &r);
         out.Line(L"rect as the probe takes it " + RectText(r));
 
