@@ -168,14 +168,12 @@ std::wstring WindowsVersion()
 std::wstring MonitorDpi(HMONITOR monitor)
 {
     using GetDpiForMonitor = HRESULT(WINAPI *)(HMONITOR, int, UINT *, UINT *);
-    const HMODULE shcore = LoadLibraryW(L"shcore.dll");
+    const UniqueHandle<HMODULE, FreeLibrary> shcore(LoadLibraryW(L"shcore.dll"));
     const auto get = shcore ? reinterpret_cast<GetDpiForMonitor>(reinterpret_cast<void *>(
-                                  GetProcAddress(shcore, "GetDpiForMonitor")))
+                                  GetProcAddress(shcore.get(), "GetDpiForMonitor")))
                             : nullptr;
     UINT x = 0, y = 0;
     const bool known = get && SUCCEEDED(get(monitor, 0 /* MDT_EFFECTIVE_DPI */, &x, &y));
-    if (shcore)
-        FreeLibrary(shcore);
     return known ? Format(L"%u dpi (%u %%)", x, x * 100 / USER_DEFAULT_SCREEN_DPI)
                  : L"dpi unknown (no GetDpiForMonitor)";
 }
@@ -248,10 +246,10 @@ std::wstring VerdictName(const std::wstring &status)
 std::optional<Strip> Examine(Report &out)
 {
     out.Line(L"Pimbrel report");
-    out.Line(L"It holds what the monitor reads to decide one look: the Windows version, the "
-             L"display, and the classes, titles, texts, places and processes of the windows it "
-             L"looks at. No other content of any program is in it; the picture beside it is the "
-             L"100 x 20 pixel strip of the command line the monitor examines.");
+    out.Line(L"It holds the Windows version, the display's layout and what the monitor reads to "
+             L"decide one look: the classes, titles, texts, places and processes of the windows "
+             L"it looks at, and the 100 x 20 pixel strip of the command line it examines (the "
+             L"picture beside it). No other content of any program is in it.");
     SYSTEMTIME now{};
     GetSystemTime(&now);
     out.Line(Format(L"Taken %04u-%02u-%02u %02u:%02u:%02u UTC.", now.wYear, now.wMonth, now.wDay,
