@@ -236,6 +236,8 @@ TEST(WaitForFreshReady, NeverTakesTheReadyOfALookBeforeTheCommandAndTakesTheNext
             while (GetTickCount64() < at)
                 Sleep(1);
             standIn.Send(c.command); // repainted before it returns
+            // What a script reading the status line alone would take.
+            statusStale += monitor.Status() == L"READY";
             // The prompt shows once it is on the screen, where the monitor reads it.
             if (ScreenShowsReadyStrip(standIn) && c.command == std::wstring(L"pattern=busy"))
             {
@@ -248,8 +250,6 @@ TEST(WaitForFreshReady, NeverTakesTheReadyOfALookBeforeTheCommandAndTakesTheNext
                 result = pimbrel::WaitForFreshReady(kMachineWaitMs, 0, [](const wchar_t *) {});
                 returned = true;
             });
-            // What a script reading the status line alone would take.
-            statusStale += monitor.Status() == L"READY";
             // The prompt shows for two looks or more: time enough to take a stale READY.
             const std::uint32_t commanded = Ask(monitor).number;
             const bool held = WaitFor([&] {
