@@ -95,22 +95,25 @@ struct WaitResult
     LastLook last; // the last answer read; on 0, the look whose READY was taken
 };
 
-// Waits up to timeoutMs for a READY from a look that began at least laterMs after this call: a
-// look that finished before the first answer read after that moment, or was under way when it
-// was given, is never taken. onStatus(text) is called with each new status line text read.
+// Waits up to timeoutMs for a READY from a look that began at least laterMs after this call: the
+// first question asked after that moment counts the looks, and a look that finished before its
+// answer, or was under way when it was given, is never taken. onStatus(text) is called with each
+// new status line text read.
 template <typename OnStatus>
 WaitResult WaitForFreshReady(DWORD timeoutMs, DWORD laterMs, OnStatus onStatus)
 {
     const ULONGLONG start = GetTickCount64();
     const ULONGLONG end = start + timeoutMs;
     bool found = false;
-    HWND baselineOf = nullptr; // the window whose looks are counted from `firstFresh`
+    HWND baselineOf = nullptr; // the window whose looks are counted from `baseline`
     std::uint32_t baseline = 0;
     std::uint32_t freshAfter = 0; // looks after the baseline that may still have begun too early
     bool read = false;
     LastLook last;
     for (;;)
     {
+        // Read before the question, so that the answer is given after the moment.
+        const bool due = GetTickCount64() >= start + laterMs;
         const HWND monitor = FindMonitor();
         found = found || monitor;
         LastLook look;
@@ -122,7 +125,7 @@ WaitResult WaitForFreshReady(DWORD timeoutMs, DWORD laterMs, OnStatus onStatus)
             last = look;
             // A monitor started again counts its looks afresh, so its looks are counted from
             // its own first answer.
-            if (monitor != baselineOf && GetTickCount64() >= start + laterMs)
+            if (monitor != baselineOf && due)
             {
                 baselineOf = monitor;
                 baseline = look.number;

@@ -14,6 +14,7 @@
 #include "testsupport/Process.h"
 #include "testsupport/StandInProcess.h"
 #include "testsupport/Wait.h"
+#include "win32/DpiAwareness.h"
 #include "win32/UniqueHandle.h"
 
 #include <windows.h>
@@ -143,10 +144,38 @@ TEST(WaitForReadyExample, WaitsForTheMonitorAndThroughBusyUntilReady)
     EXPECT_LT(output.find("status line: \"BUSY\"\n"), output.find(ready)) << output;
 }
 
+// The value fits the 32 bits a 32-bit caller receives, and the look numbers go on from 1 after
+// the largest, counted across the wrap.
+TEST(LastLookValue, FitsInThirtyTwoBitsAndCountsLooksAcrossTheWrap)
+{
+    using pimbrel::Verdict;
+    const pimbrel::LastLook largest{pimbrel::kLastLookMax, Verdict::Busy, true};
+    EXPECT_EQ(pimbrel::Encode(largest), 0xFFFFFFFEu);
+    const pimbrel::LastLook decoded = pimbrel::Decode(pimbrel::Encode(largest));
+    EXPECT_EQ(decoded.number, pimbrel::kLastLookMax);
+    EXPECT_EQ(decoded.verdict, Verdict::Busy);
+    EXPECT_TRUE(decoded.lookUnderWay);
+    EXPECT_EQ(pimbrel::Encode({1, Verdict::Ready, false}), 9u);
+    EXPECT_EQ(pimbrel::Encode({}), 0u) << "before the first look";
+
+    EXPECT_EQ(pimbrel::NextLook(0), 1u);
+    EXPECT_EQ(pimbrel::NextLook(pimbrel::kLastLookMax - 1), pimbrel::kLastLookMax);
+    EXPECT_EQ(pimbrel::NextLook(pimbrel::kLastLookMax), 1u) << "0 never comes back";
+    EXPECT_EQ(pimbrel::LooksSince(0, 3), 3u);
+    EXPECT_EQ(pimbrel::LooksSince(5, 5), 0u);
+    EXPECT_EQ(pimbrel::LooksSince(5, 7), 2u);
+    EXPECT_EQ(pimbrel::LooksSince(pimbrel::kLastLookMax, 1), 1u);
+    EXPECT_EQ(pimbrel::LooksSince(pimbrel::kLastLookMax - 1, 2), 3u);
+}
+
 // Whether the screen shows the stand-in's strip as the monitor would call it ready.
 bool ScreenShowsReadyStrip(const StandInProcess &standIn)
 {
-    const RECT r = standIn.InputRect();
+    RECT r{};
+    {
+        const PerMonitorDpiScope physicalPixels; // as CaptureToBmp copies
+        r = standIn.InputRect();
+    }
     TBitmap strip;
     strip.SetPixelFormat(pf24bit);
     return CaptureToBmp(r.left + kStripLeft, r.bottom - kStripRise, kStripWidth, kStripHeight,
@@ -207,6 +236,8 @@ TEST(WaitForFreshReady, NeverTakesTheReadyOfALookBeforeTheCommandAndTakesTheNext
             while (GetTickCount64() < at)
                 Sleep(1);
             standIn.Send(c.command); // repainted before it returns
+            // What a script reading the status line alone would take.
+            statusStale += monitor.Status() == L"READY";
             // The prompt shows once it is on the screen, where the monitor reads it.
             if (ScreenShowsReadyStrip(standIn) && c.command == std::wstring(L"pattern=busy"))
             {
@@ -219,8 +250,6 @@ TEST(WaitForFreshReady, NeverTakesTheReadyOfALookBeforeTheCommandAndTakesTheNext
                 result = pimbrel::WaitForFreshReady(kMachineWaitMs, 0, [](const wchar_t *) {});
                 returned = true;
             });
-            // What a script reading the status line alone would take.
-            statusStale += monitor.Status() == L"READY";
             // The prompt shows for two looks or more: time enough to take a stale READY.
             const std::uint32_t commanded = Ask(monitor).number;
             const bool held = WaitFor([&] {
