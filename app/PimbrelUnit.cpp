@@ -6,6 +6,7 @@
 #include "host/WindowPixels.h"
 #include "host/ZelkCtrl2015.h"
 #include "win32/DpiAwareness.h"
+#include "win32/ScopeExit.h"
 
 TForm2 *Form2 = nullptr;
 
@@ -50,8 +51,45 @@ std::unique_ptr<TBitmap> TForm2::NewCaptureBitmap()
     return std::make_unique<TBitmap>();
 }
 
+DpiCalls TForm2::Dpi()
+{
+    return DpiCalls::Get();
+}
+
+std::optional<SIZE> TForm2::DisplayMode()
+{
+    return PrimaryDisplayMode();
+}
+
+pimbrel::LastLook TForm2::LastLook() const
+{
+    return {lastLook_, lastVerdict_, lookUnderWay_};
+}
+
+LRESULT TForm2::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    static const UINT lastLookMessage = RegisterWindowMessageW(pimbrel::kLastLookMessage);
+    if (message == lastLookMessage && lastLookMessage != 0)
+        return static_cast<LRESULT>(pimbrel::Encode(LastLook()));
+    return TForm::HandleMessage(hwnd, message, wParam, lParam);
+}
+
 void TForm2::Timer1Timer(TObject *)
 {
+    // A look waits for the CAD program's answer to its text messages, and meanwhile answers the
+    // messages sent to this window, kLastLookMessage too: that answer must say that the look
+    // under way began before it. A look that raises is not counted; the status line still shows
+    // the verdict of the last one counted.
+    lookUnderWay_ = true;
+    const ScopeExit done([this] { lookUnderWay_ = false; });
+    const pimbrel::Verdict verdict = Look();
+    lastLook_ = pimbrel::NextLook(lastLook_);
+    lastVerdict_ = verdict;
+}
+
+pimbrel::Verdict TForm2::Look()
+{
+    using pimbrel::Verdict;
     GetZelkMainWinHandle();
     GetZelkCommandWinHandle();
     const HWND input = ZelkInputWinHandle;
@@ -59,6 +97,7 @@ void TForm2::Timer1Timer(TObject *)
         Edit1.SetText(L"");
         Edit2.SetText(L"");
         Image1.ClearPicture();
+        return Verdict::None;
     };
     if (!IsWindowEnabled(input)) // also false for a zero or stale handle
         return showNothing();
@@ -71,16 +110,20 @@ void TForm2::Timer1Timer(TObject *)
         Edit1.SetText(L"BUSY");
         Edit1.SetFontColor(clRed);
         Image1.ClearPicture();
-        return;
+        return Verdict::Busy;
     }
     // From here on the input window's rectangle and the probe points speak the window's own
     // coordinates, and the strip is copied as the window drew it, also where the system draws it
     // stretched on a scaled display; the thread's own awareness comes back on every way out.
-    const WindowPixels own(input);
-    const ThreadDpiScope ownCoordinates(own.Context());
+    const DpiCalls dpi = Dpi();
+    const WindowPixels own(input, dpi);
+    const ThreadDpiScope ownCoordinates(own.Context(), dpi);
     // Measured in an awareness other than the one asked for, the rectangle and the points would
-    // be mapped by a wrong factor: nothing read from there can be trusted.
-    if (!own.Measured() || ownCoordinates.Failed())
+    // be mapped by a wrong factor: nothing read from there can be trusted. Where the calls are
+    // missing, a system that scales this thread's coordinates gives the same mix: the rectangle
+    // scaled down, the copy in physical pixels.
+    if (!own.Measured() || ownCoordinates.Failed() ||
+        (!dpi.Supported() && CoordinatesScaled(DisplayMode())))
         return showNothing();
     RECT r{};
     GetWindowRect(input, &r);
@@ -92,7 +135,7 @@ void TForm2::Timer1Timer(TObject *)
     {
         Edit1.SetText(L"");
         Image1.ClearPicture();
-        return;
+        return Verdict::None;
     }
     const std::unique_ptr<TBitmap> bmp = NewCaptureBitmap();
     bmp->SetWidth(kStripWidth);
@@ -105,7 +148,7 @@ void TForm2::Timer1Timer(TObject *)
     {
         Edit1.SetText(L"");
         Image1.ClearPicture();
-        return;
+        return Verdict::None;
     }
     Image1.AssignPicture(*bmp);
     // An input window that does not answer belongs to a program that cannot take a command,
@@ -116,10 +159,9 @@ void TForm2::Timer1Timer(TObject *)
     {
         Edit1.SetText(L"READY");
         Edit1.SetFontColor(clBlue);
+        return Verdict::Ready;
     }
-    else
-    {
-        Edit1.SetText(L"BUSY");
-        Edit1.SetFontColor(clRed);
-    }
+    Edit1.SetText(L"BUSY");
+    Edit1.SetFontColor(clRed);
+    return Verdict::Busy;
 }

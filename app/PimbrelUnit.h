@@ -7,7 +7,11 @@
 #include "widgets/Image.h"
 #include "widgets/Timer.h"
 
+#include "examples/LastLook.h"
+#include "win32/DpiAwareness.h"
+
 #include <memory>
+#include <optional>
 
 class TForm2 : public TForm
 {
@@ -21,9 +25,25 @@ class TForm2 : public TForm
     void Timer1Timer(TObject *Sender);
     void FormCreate(TObject *Sender);
 
+    // The last finished look and its verdict, as kLastLookMessage answers them.
+    pimbrel::LastLook LastLook() const;
+
   protected:
     // The bitmap each tick captures into; tests make it fail to show how errors are handled.
     virtual std::unique_ptr<TBitmap> NewCaptureBitmap();
+    // What the system says about display scaling: its DPI calls, and the primary display's mode
+    // in physical pixels. Tests take the calls away and fake a scale, which Wine cannot show.
+    virtual DpiCalls Dpi();
+    virtual std::optional<SIZE> DisplayMode();
+    LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  private:
+    // One look: writes the three controls and returns the verdict the status line now shows.
+    pimbrel::Verdict Look();
+
+    std::uint32_t lastLook_ = 0;
+    pimbrel::Verdict lastVerdict_ = pimbrel::Verdict::None;
+    bool lookUnderWay_ = false;
 };
 
 extern TForm2 *Form2;

@@ -14,7 +14,11 @@ HelperProcess::HelperProcess(std::vector<std::wstring> args, const std::wstring 
     started_ = StartProcess(PathBesideExe(L"Benchmark.exe"), args);
     const HANDLE waits[] = {ready.get(), started_.process.get()};
     if (WaitForMultipleObjects(2, waits, FALSE, 120000) != WAIT_OBJECT_0)
+    {
+        // The destructor does not run for an object whose constructor throws.
+        EndProcess(started_.process.get(), nullptr, 0);
         throw std::runtime_error(notReady);
+    }
 }
 
 HelperProcess::~HelperProcess()

@@ -1,6 +1,6 @@
 # Run by ctest before package_test: makes the release archive afresh with CPack, as the package
-# target does, checks that it holds exactly what a user needs (Pimbrel.exe, README.md, LICENSE,
-# CHANGELOG.md, CONTRIBUTING.md, the pages and pictures of docs/, and examples/ with
+# target does, checks that it holds exactly what a user needs (Pimbrel.exe, PimbrelReport.exe,
+# README.md, LICENSE, CHANGELOG.md, CONTRIBUTING.md, the pages and pictures of docs/, and examples/ with
 # WaitForReady.exe built beside its sources) and that the checksum file beside it gives its
 # SHA-256, unpacks it, and checks that every relative link of its README, pictures included,
 # resolves inside it, all inside DIR. Usage:
@@ -19,8 +19,8 @@ list(SORT files)
 # As the install rules take them: every such file of the two folders, in subfolders too.
 file(GLOB_RECURSE pages RELATIVE ${SOURCE} ${SOURCE}/docs/*.md ${SOURCE}/docs/*.png)
 file(GLOB_RECURSE examples RELATIVE ${SOURCE} ${SOURCE}/examples/*.cpp ${SOURCE}/examples/*.h)
-set(expected Pimbrel.exe README.md LICENSE CHANGELOG.md CONTRIBUTING.md examples/WaitForReady.exe
-    ${pages} ${examples})
+set(expected Pimbrel.exe PimbrelReport.exe README.md LICENSE CHANGELOG.md CONTRIBUTING.md
+    examples/WaitForReady.exe ${pages} ${examples})
 list(TRANSFORM expected PREPEND ${NAME}/)
 list(SORT expected)
 if(NOT files STREQUAL expected)

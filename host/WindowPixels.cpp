@@ -23,9 +23,9 @@ LONG Stretch(LONG v, LONG ownFrom, LONG ownTo, LONG physFrom, LONG physTo)
 
 } // namespace
 
-WindowPixels::WindowPixels(HWND window) noexcept : context_(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE)
+WindowPixels::WindowPixels(HWND window, const DpiCalls &dpi) noexcept
+    : context_(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE)
 {
-    const DpiCalls dpi = DpiCalls::Get();
     if (!dpi.Supported())
         return;
     const DPI_AWARENESS_CONTEXT own = dpi.windowContext(window);
@@ -35,12 +35,12 @@ WindowPixels::WindowPixels(HWND window) noexcept : context_(DPI_AWARENESS_CONTEX
     const HWND top = GetAncestor(window, GA_ROOT);
     bool found = false;
     {
-        const ThreadDpiScope ownCoordinates(own);
+        const ThreadDpiScope ownCoordinates(own, dpi);
         measured_ = !ownCoordinates.Failed();
         found = GetWindowRect(top, &own_);
     }
     {
-        const PerMonitorDpiScope physicalPixels;
+        const ThreadDpiScope physicalPixels(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE, dpi);
         measured_ = measured_ && !physicalPixels.Failed();
         found = found && GetWindowRect(top, &physical_);
     }
@@ -62,10 +62,6 @@ POINT WindowPixels::Physical(POINT p) const noexcept
 
 bool CaptureWindowPixels(const WindowPixels &window, int Lf, int Tp, int W, int H, TBitmap &bmp)
 {
-    // The monitors' rectangles and the copy in physical pixels, as the screen holds them.
-    const PerMonitorDpiScope physicalPixels;
-    if (physicalPixels.Failed())
-        return false;
     if (!window.Stretched() || W <= 0 || H <= 0)
         return CaptureToBmp(Lf, Tp, W, H, bmp);
     // The physical rectangle from the first pixel's corner to the last's, copied whole, and from

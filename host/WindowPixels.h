@@ -7,6 +7,7 @@
 #pragma once
 
 #include "widgets/Graphics.h"
+#include "win32/DpiAwareness.h"
 
 #include <windows.h>
 
@@ -15,7 +16,7 @@ class WindowPixels
   public:
     // Reads the window's DPI awareness and, unless it is per-monitor aware, the rectangle of its
     // top-level window (whose image is what the system stretches) in both kinds of pixels.
-    explicit WindowPixels(HWND window) noexcept;
+    explicit WindowPixels(HWND window, const DpiCalls &dpi = DpiCalls::Get()) noexcept;
 
     // The thread awareness in which GetWindowRect and WindowFromPoint give and take the window's
     // own coordinates: per-monitor aware, as physical pixels, unless the window is stretched.
@@ -48,7 +49,7 @@ class WindowPixels
 
 // Copies the W x H rectangle at (Lf, Tp), given in the window's own coordinates, into bmp as the
 // window drew it, each pixel from the physical pixel at its top-left corner. Where the window is
-// not stretched this is CaptureToBmp, copied as it stands. False when the copy fails, does not
-// lie wholly on the monitors, or the thread cannot be given physical pixels to copy them in: the
-// pixels then show nothing.
+// not stretched this is CaptureToBmp, copied as it stands: the window's own coordinates are then
+// physical pixels. False when the copy fails, does not lie wholly on the monitors, or the thread
+// cannot be given physical pixels to copy them in: the pixels then show nothing.
 bool CaptureWindowPixels(const WindowPixels &window, int Lf, int Tp, int W, int H, TBitmap &bmp);

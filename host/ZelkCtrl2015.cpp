@@ -2,6 +2,7 @@
 // message with a bounded wait, and copies the screen.
 #include "host/ZelkCtrl2015.h"
 #include "host/Monitors.h"
+#include "win32/DpiAwareness.h"
 
 #include <algorithm>
 #include <string_view>
@@ -57,10 +58,14 @@ bool CaptureToBmp(int Lf, int Tp, int W, int H, TBitmap &bmp)
     static_assert(CAPTUREBLT == 0x40000000); // include layered windows in the copy
     bmp.SetWidth(W);
     bmp.SetHeight(H);
+    // The monitors' rectangles in the physical pixels the copy reads, whatever the caller's
+    // awareness: on a scaled display a thread of another awareness would get them scaled.
+    const PerMonitorDpiScope physicalPixels;
+    if (physicalPixels.Failed())
+        return false;
     // Off the monitors there is nothing to copy: Wine 8.0 then copies nothing while reporting
     // success, and a gap between monitors of different sizes reads black, either of which would
-    // pass for a uniform strip. Called in the tick's per-monitor DPI scope, the monitors'
-    // rectangles are physical pixels, as the copy is.
+    // pass for a uniform strip.
     if (!WhollyOnMonitors({Lf, Tp, Lf + W, Tp + H}, MonitorRects()))
         return false;
     // The DC of the entire screen speaks screen coordinates whatever monitor lies left of or

@@ -40,8 +40,10 @@ constexpr int kMaxWindowTextLength = 4096;
 bool SendBefore(ULONGLONG deadline, HWND h, UINT message, WPARAM wParam, LPARAM lParam,
                 DWORD_PTR &result);
 
-// Copies the W x H screen rectangle at (Lf, Tp) into bmp, sized to W x H. Returns false when
-// the rectangle is not wholly on the monitors or the copy fails: the pixels then show nothing.
+// Copies the W x H screen rectangle at (Lf, Tp), in physical pixels, into bmp, sized to W x H;
+// the thread is per-monitor DPI aware for the copy and the monitors' rectangles. Returns false
+// when the rectangle is not wholly on the monitors, the thread cannot be given physical pixels
+// or the copy fails: the pixels then show nothing.
 bool CaptureToBmp(int Lf, int Tp, int W, int H, TBitmap &bmp);
 
 // The text window h reports by message; empty when it has none or is gone, nullopt when it gave

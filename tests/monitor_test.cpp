@@ -18,8 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -303,6 +306,58 @@ TEST_F(Monitor, FollowsTheCadProgramClosingAndStartingAgain)
     EXPECT_EQ(form_.Edit2.Text(), L"Command");
 }
 
+// The last look's number and verdict, as another program asks for them. A look waits for the CAD
+// program's text answers and meanwhile answers messages sent to the monitor; asked then, the
+// answer says that a look is under way, so that no waiter takes that look, which began before the
+// question, for a later one. A look that raises is not counted.
+TEST_F(Monitor, LastLookCountsFinishedLooksAndSaysWhenOneIsUnderWay)
+{
+    StandInProcess standIn({L"delay=50"}); // so that the tick waits in each text message
+    ASSERT_TRUE(TickUntil(L"READY"));
+    const pimbrel::LastLook before = form_.LastLook();
+    EXPECT_EQ(before.verdict, pimbrel::Verdict::Ready);
+    EXPECT_FALSE(before.lookUnderWay);
+
+    // Asked from another thread before the tick begins: the question waits in this thread's
+    // queue, which only the tick's own wait for the stand-in takes messages from.
+    const HWND form = form_.Handle();
+    std::optional<pimbrel::LastLook> asked;
+    std::thread asker([&] {
+        pimbrel::LastLook look;
+        if (pimbrel::AskLastLook(form, kMachineWaitMs, look))
+            asked = look;
+    });
+    // Not WaitFor, whose pumping would answer the question before the tick.
+    bool queued = false;
+    for (const ULONGLONG end = GetTickCount64() + kMachineWaitMs;
+         !(queued = (GetQueueStatus(QS_SENDMESSAGE) >> 16) != 0) && GetTickCount64() < end;)
+        Sleep(1);
+    if (queued)
+        Tick();
+    asker.join();
+    ASSERT_TRUE(queued);
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(asked->lookUnderWay);
+    EXPECT_EQ(asked->number, before.number) << "the look under way has not finished";
+    const pimbrel::LastLook after = form_.LastLook();
+    EXPECT_EQ(after.number, pimbrel::NextLook(before.number));
+    EXPECT_FALSE(after.lookUnderWay);
+
+    // A tick that raises gives no verdict: the answer stays that of the look the status line
+    // shows.
+    standIn.Send(L"pattern=busy");
+    ASSERT_TRUE(TickUntil(L"BUSY"));
+    const pimbrel::LastLook busy = form_.LastLook();
+    form_.failing = true;
+    EXPECT_THROW(Tick(), std::runtime_error);
+    form_.failing = false;
+    const pimbrel::LastLook raised = form_.LastLook();
+    EXPECT_EQ(raised.number, busy.number);
+    EXPECT_EQ(raised.verdict, pimbrel::Verdict::Busy);
+    EXPECT_FALSE(raised.lookUnderWay);
+    EXPECT_EQ(form_.Edit1.Text(), L"BUSY");
+}
+
 TEST_F(Monitor, InputWindowThatAnswersLateIsReadOneThatDoesNotAnswerIsBusy)
 {
     StandInProcess standIn({L"delay=80"}); // each text message answered after 80 ms
@@ -422,6 +477,72 @@ const struct CadKind
                        << Hex(a) << " and " << Hex(b);
         }
     return ::testing::AssertionSuccess();
+}
+
+// A monitor on a system without the per-thread DPI calls (Windows 8.1, Windows 10 before 1607),
+// which Wine cannot be: the calls taken away, and the display's mode faked, at the form's seam.
+class NoDpiCallsForm : public TForm2
+{
+  public:
+    bool callsMissing = false;
+    std::optional<SIZE> mode;
+
+  protected:
+    ::DpiCalls Dpi() override
+    {
+        return callsMissing ? ::DpiCalls{} : TForm2::Dpi();
+    }
+    std::optional<SIZE> DisplayMode() override
+    {
+        return mode;
+    }
+};
+
+// There the system gives a monitor that declares no awareness its coordinates scaled down on a
+// display above 100 %, while the copy reads physical pixels: the strip would come from another
+// place, so the tick shows nothing. At 100 %, where the mode is unknown, or where the calls exist,
+// it reads the command line as ever.
+TEST(MonitorWithoutDpiCalls, ShowsNothingWhereTheSystemScalesItsCoordinates)
+{
+    struct Case
+    {
+        const char *name;
+        bool callsMissing;
+        std::optional<SIZE> mode; // the display's mode in physical pixels
+        const wchar_t *status;
+    };
+    const SIZE screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const SIZE at150{screen.cx * 3 / 2, screen.cy * 3 / 2};
+    const Case cases[] = {
+        {"no calls, display at 150 %", true, at150, L""},
+        {"no calls, one dimension off by one", true, SIZE{screen.cx, screen.cy + 1}, L""},
+        {"no calls, display at 100 %", true, screen, L"READY"},
+        {"no calls, mode unknown", true, std::nullopt, L"READY"},
+        {"calls there, mode at 150 %", false, at150, L"READY"},
+    };
+    StandInProcess standIn;
+    NoDpiCallsForm form;
+    PrepareForDirectTicks(form);
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // From BUSY, so that what the case shows is its own.
+        form.callsMissing = false;
+        form.mode = std::nullopt;
+        standIn.Send(L"pattern=busy");
+        ASSERT_TRUE(TickUntil(form, L"BUSY"));
+        standIn.Send(L"pattern=ready");
+        form.callsMissing = c.callsMissing;
+        form.mode = c.mode;
+        const bool shown = *c.status ? TickUntil(form, c.status) : (form.Timer1Timer(&form), true);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(form.Edit1.Text(), c.status);
+        const bool nothing = !*c.status;
+        EXPECT_EQ(form.Edit2.Text(), nothing ? L"" : L"Command");
+        EXPECT_EQ(static_cast<bool>(form.Image1.Picture()), !nothing);
+        EXPECT_EQ(form.LastLook().verdict,
+                  nothing ? pimbrel::Verdict::None : pimbrel::Verdict::Ready);
+    }
 }
 
 // The cases that set a thread's DPI awareness: skipped where the system cannot, failed where the
@@ -699,6 +820,43 @@ TEST(MonitorProgram, ReadsAWindowThatAnswersLateAndShowsOneThatDoesNotAsBusy)
         << Narrow(monitor.Status()) << "\"";
     EXPECT_TRUE(WaitFor([&] { return monitor.Status() == L"READY"; }, 10000))
         << "ready again when the hang ends";
+}
+
+// The real program's answer to kLastLookMessage and its status line, read between two answers that
+// name the same look, agree over many looks while the command line changes under it. The answer
+// is checked by another program's ask, with the message's registered name.
+TEST(MonitorProgram, LastLookAnswerAgreesWithTheStatusLine)
+{
+    StandInProcess standIn;
+    MonitorProcess monitor;
+    const wchar_t *const commands[] = {L"pattern=busy", L"cover=corner", L"cover=none",
+                                       L"enabled=0",    L"enabled=1",    L"pattern=ready"};
+    constexpr std::uint32_t kLooks = 100;
+    std::uint32_t lastCompared = 0, looks = 0;
+    bool seen[3] = {};
+    size_t next = 0;
+    const ULONGLONG end = GetTickCount64() + 4 * kMachineWaitMs;
+    while (looks < kLooks && GetTickCount64() < end)
+    {
+        pimbrel::LastLook before, after;
+        ASSERT_TRUE(pimbrel::AskLastLook(monitor.Form(), kMachineWaitMs, before));
+        const std::wstring status = monitor.Status();
+        ASSERT_TRUE(pimbrel::AskLastLook(monitor.Form(), kMachineWaitMs, after));
+        if (before.number != after.number || before.number == 0)
+            continue; // a look ended in between
+        EXPECT_EQ(before.verdict, after.verdict);
+        EXPECT_EQ(status, pimbrel::VerdictText(before.verdict))
+            << "look " << before.number << ", status line \"" << Narrow(status) << "\"";
+        seen[static_cast<int>(before.verdict)] = true;
+        if (before.number == lastCompared)
+            continue;
+        lastCompared = before.number;
+        // A new state every third look compared.
+        if (++looks % 3 == 0)
+            standIn.Send(commands[next++ % std::size(commands)]);
+    }
+    EXPECT_EQ(looks, kLooks);
+    EXPECT_TRUE(seen[0] && seen[1] && seen[2]) << "none, READY and BUSY all compared";
 }
 
 TEST(MonitorProgram, KeepsProbingWhileMinimisedAndStaysAboveOtherWindowsWhileShown)

@@ -99,7 +99,8 @@ TEST(Package, ProgramsCarryNoSymbolTableAndNoDebugSections)
 {
     const std::wstring dir = PackageDir();
     ASSERT_FALSE(dir.empty()) << "PIMBREL_PACKAGE_DIR is not set; run this test through ctest";
-    for (const wchar_t *program : {L"Pimbrel.exe", L"examples\\WaitForReady.exe"})
+    for (const wchar_t *program :
+         {L"Pimbrel.exe", L"PimbrelReport.exe", L"examples\\WaitForReady.exe"})
     {
         const std::filesystem::path exe = std::filesystem::path(dir) / program;
         SCOPED_TRACE(exe.string());

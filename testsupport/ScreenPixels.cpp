@@ -1,6 +1,7 @@
 // Pixel checks for the tests.
 #include "testsupport/ScreenPixels.h"
 #include "host/ZelkCtrl2015.h"
+#include "win32/DpiAwareness.h"
 
 #include <cstdio>
 
@@ -33,7 +34,10 @@ std::string Describe(const RECT &r)
 bool CopyOfWindow(HWND window, TBitmap &shot)
 {
     RECT r{};
-    GetWindowRect(window, &r);
+    {
+        const PerMonitorDpiScope physicalPixels; // as CaptureToBmp copies
+        GetWindowRect(window, &r);
+    }
     shot.SetPixelFormat(pf24bit);
     return CaptureToBmp(r.left, r.top, r.right - r.left, r.bottom - r.top, shot);
 }

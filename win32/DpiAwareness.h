@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <type_traits>
 
 // The DPI calls of user32, or null where this Windows lacks them.
@@ -41,12 +42,33 @@ struct DpiCalls
     }
 };
 
+// The primary display's current mode in physical pixels; nullopt when the system does not say.
+inline std::optional<SIZE> PrimaryDisplayMode() noexcept
+{
+    DEVMODEW mode{};
+    mode.dmSize = sizeof(mode);
+    if (!EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode))
+        return std::nullopt;
+    return SIZE{static_cast<LONG>(mode.dmPelsWidth), static_cast<LONG>(mode.dmPelsHeight)};
+}
+
+// Whether the coordinates this thread gets are scaled from physical pixels, as a system without
+// the DPI calls gives them to a program that declares no awareness on a display above 100 %:
+// the primary screen's size in them differs from its mode's. Without a mode, nothing says so.
+inline bool CoordinatesScaled(std::optional<SIZE> mode) noexcept
+{
+    return mode &&
+           (mode->cx != GetSystemMetrics(SM_CXSCREEN) || mode->cy != GetSystemMetrics(SM_CYSCREEN));
+}
+
 // Sets the thread's DPI awareness context for the scope and puts the previous one back when the
 // scope ends, on every path. A null context, or a system without the calls, changes nothing.
 class ThreadDpiScope
 {
   public:
-    explicit ThreadDpiScope(DPI_AWARENESS_CONTEXT context) noexcept : dpi_(DpiCalls::Get())
+    explicit ThreadDpiScope(DPI_AWARENESS_CONTEXT context,
+                            const DpiCalls &dpi = DpiCalls::Get()) noexcept
+        : dpi_(dpi)
     {
         if (context && dpi_.Supported())
         {
