@@ -178,12 +178,10 @@ std::wstring MonitorDpi(HMONITOR monitor)
                  : L"dpi unknown (no GetDpiForMonitor)";
 }
 
-// The pixels the verdict was decided from: the tick's preview, or a copy of our own when the
-// tick made none.
+// The pixels the verdict was decided from: the tick's preview.
 struct Strip
 {
     std::shared_ptr<const TDib> dib;
-    bool fromTheLook = false;
 
     const BYTE *ScanLine(int i) const
     {
@@ -274,7 +272,7 @@ std::optional<Strip> Examine(Report &out)
     const std::wstring corner = form.Edit2.Text();
     std::optional<Strip> strip;
     if (form.Image1.Picture())
-        strip = Strip{form.Image1.Picture(), true};
+        strip = Strip{form.Image1.Picture()};
 
     out.Section(L"System");
     out.Line(L"Windows " + WindowsVersion());
@@ -490,23 +488,18 @@ std::optional<Strip> Examine(Report &out)
         }
         out.Line(L"place " + RectText(place) + L", in physical pixels " + RectText(physical) +
                  L", wholly on the monitors " + YesNo(onMonitors));
+        // No copy of its own where the look made none: over a covered command line it would hold
+        // another window's pixels, which the report promises not to carry.
         if (!strip)
         {
-            TBitmap bmp;
-            bmp.SetWidth(kStripWidth);
-            bmp.SetHeight(kStripHeight);
-            bmp.SetPixelFormat(pf24bit);
-            if (CaptureWindowPixels(*own, place.left, place.top, kStripWidth, kStripHeight, bmp))
-                strip = Strip{bmp.Share(), false};
-        }
-        if (!strip)
-            decide(L"", onMonitors ? L"the screen copy of the strip failed"
+            out.Line(L"pixels: none, the look made no copy");
+            decide(L"", onMonitors ? L"the look made no copy of the strip"
                                    : L"the strip " + RectText(physical) +
                                          L" does not lie wholly on the monitors");
-        if (strip)
+        }
+        else
         {
-            out.Line(strip->fromTheLook ? L"pixels: the look's own copy"
-                                        : L"pixels: copied by the report (the look made no copy)");
+            out.Line(L"pixels: the look's own copy");
             // The same test the look decides by; the line it gave up on is the last it asked for.
             int lastLine = 0;
             const bool uniform = ExaminedBytesUniform(
