@@ -138,9 +138,12 @@ TEST_F(Monitor, EachSituationGivesItsOutcome)
         {"only bytes 100 to 299 differ", L"pattern=right", L"READY", blue, L"Command", true},
         {"only byte 99 of the bottom row", L"pattern=lastbyte", L"BUSY", red, L"Command", true},
         {"only the reference byte itself", L"pattern=firstbyte", L"BUSY", red, L"Command", true},
+        {"only byte 0 of scan line 1", L"pattern=line1first", L"BUSY", red, L"Command", true},
         {"disabled", L"enabled=0", L"", 0, L"", false},
         {"corner covered", L"cover=corner", L"", 0, L"Cover", false},
         {"second point covered", L"cover=second", L"", 0, L"Command", false},
+        {"only the corner's pixel covered", L"cover=cornerpixel", L"", 0, L"Cover", false},
+        {"only the second point's pixel covered", L"cover=secondpixel", L"", 0, L"Command", false},
         {"too narrow for the second point", L"width=100", L"", 0, L"Command", false},
     };
     StandInProcess standIn;
