@@ -48,6 +48,16 @@ bool HoldsGradient(const TDib &picture)
     return true;
 }
 
+// Whether every pixel of a picture is the colour.
+bool HoldsOnly(const TDib &picture, COLORREF colour)
+{
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (PixelOf(picture, x, y) != colour)
+                return false;
+    return true;
+}
+
 // Whether the control shows the picture on the screen unscaled from its top-left corner, clipped
 // to the control, and the background colour where the picture does not reach.
 ::testing::AssertionResult ShowsPicture(HWND control, const TDib &picture, COLORREF background)
@@ -258,7 +268,16 @@ TEST_F(Monitor, IdenticalTicksLeaveTheSelectionAlone)
 TEST_F(Monitor, PreviewRepaintsOnlyWhenItsPixelsChange)
 {
     StandInProcess standIn;
-    ASSERT_TRUE(TickUntil(L"READY"));
+    // Counted from the stand-in's own white line. Just started, its pixels may not have reached
+    // the screen yet, and what lay there before (black on a bare X screen) reads READY as well,
+    // so that the next ticks would copy a strip that did change.
+    const COLORREF white = RGB(0xFF, 0xFF, 0xFF);
+    const auto readsItsWhiteLine = [&] {
+        Tick();
+        const std::shared_ptr<const TDib> &picture = form_.Image1.Picture();
+        return form_.Edit1.Text() == L"READY" && picture && HoldsOnly(*picture, white);
+    };
+    ASSERT_TRUE(WaitFor(readsItsWhiteLine)) << "status \"" << Narrow(form_.Edit1.Text()) << "\"";
     UpdateWindow(form_.Handle());
     const MessageCounter preview(form_.Image1.Handle());
     // Runs the step, then lets every paint it caused happen; returns the preview's repaints.
