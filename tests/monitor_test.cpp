@@ -579,21 +579,23 @@ TEST_F(ScaledDisplay, StripIsCopiedFromTheInputWindowWhateverTheThreadsAwareness
         for (const auto &t : threads)
         {
             SCOPED_TRACE(t.name);
-            form.Image1.ClearPicture();
-            const DPI_AWARENESS_CONTEXT previous = dpi.set(t.context);
-            const bool copied = WaitFor([&] {
-                form.Timer1Timer(&form);
-                return form.Image1.Picture() != nullptr;
-            });
-            dpi.set(previous);
-            ASSERT_TRUE(copied) << "status \"" << Narrow(form.Edit1.Text()) << "\"";
             // Drawn as it is, the strip pixel for pixel; stretched, each pixel from the place of
             // its own top-left corner, never mixed with the pixels right of or below it.
-            if (stretched)
-                EXPECT_TRUE(HoldsSmoothedGradient(*form.Image1.Picture()))
-                    << "copied from another place";
-            else
-                EXPECT_TRUE(HoldsGradient(*form.Image1.Picture())) << "copied from another place";
+            const auto holdsStrip = [&](const TDib &picture) {
+                return stretched ? HoldsSmoothedGradient(picture)
+                                 : ::testing::AssertionResult(HoldsGradient(picture));
+            };
+            form.Image1.ClearPicture();
+            const DPI_AWARENESS_CONTEXT previous = dpi.set(t.context);
+            // Until the strip holds it: a stand-in just started may not have its pixels on the
+            // screen yet, and the first copies then hold what lay there before.
+            WaitFor([&] {
+                form.Timer1Timer(&form);
+                return form.Image1.Picture() && holdsStrip(*form.Image1.Picture());
+            });
+            dpi.set(previous);
+            ASSERT_TRUE(form.Image1.Picture()) << "status \"" << Narrow(form.Edit1.Text()) << "\"";
+            EXPECT_TRUE(holdsStrip(*form.Image1.Picture())) << "copied from another place";
         }
     }
 }
