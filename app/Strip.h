@@ -1,6 +1,6 @@
 // The strip of the input window that the probe copies and examines, and the byte test that calls
-// the command line ready. The tick, the stand-in CAD application (which paints each test's case
-// into this strip) and the benchmark all take them from here.
+// the command line ready. The tick and the benchmark take them from here; the stand-in CAD
+// application paints each test's case at the same place written out on its own.
 #pragma once
 
 #include <windows.h>

@@ -4,13 +4,14 @@
 # failing cases, then "runs: P passed, F failed". --on says on which system: debian12, this machine
 # (scripts/test.sh, the default), debian13, the root of scripts/debian13.sh (scripts/debian13.sh
 # test; the root lies outside the clones and is made once), or both, one after the other (.ci/run).
-# With --busy, another process keeps one core busy for the whole time. A tool for people, not part
-# of CI.
-# Usage: scripts/test-repeatedly.sh N [--busy] [--on debian12|debian13|both]
+# With --busy, another process keeps one core busy for the whole time; with --busy=K, K processes
+# keep K cores busy, and --busy=all keeps every core busy (both, on a two-core machine), as when a
+# new user's machine is wholly taken by other work. A tool for people, not part of CI.
+# Usage: scripts/test-repeatedly.sh N [--busy[=K|all]] [--on debian12|debian13|both]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-usage="usage: scripts/test-repeatedly.sh N [--busy] [--on debian12|debian13|both]"
+usage="usage: scripts/test-repeatedly.sh N [--busy[=K|all]] [--on debian12|debian13|both]"
 runs=${1:?$usage}
 [[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "$usage" >&2; exit 2; }
 shift
@@ -19,6 +20,11 @@ on=debian12
 while [ $# -gt 0 ]; do
     case "$1" in
         --busy) busy=1 ;;
+        --busy=all) busy=$(nproc) ;;
+        --busy=*)
+            busy=${1#--busy=}
+            [[ $busy =~ ^[1-9][0-9]*$ ]] || { echo "$usage" >&2; exit 2; }
+            ;;
         --on)
             [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
             on=$2
@@ -46,19 +52,22 @@ fi
 
 out="$PWD/build/test-repeatedly/$(date +%Y%m%d-%H%M%S)"
 mkdir -p "$out"
-burner=
-stop_burner() {
-    if [ -n "$burner" ]; then
-        kill "$burner" 2>/dev/null || true
-        wait "$burner" 2>/dev/null || true
-    fi
+burners=()
+stop_burners() {
+    local pid
+    for pid in "${burners[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
 }
-trap stop_burner EXIT
-if [ "$busy" = 1 ]; then
+trap stop_burners EXIT
+for _ in $(seq "$busy"); do
     setpriv --pdeathsig KILL bash -c 'while :; do :; done' &
-    burner=$!
-fi
-echo "$runs runs of $commit on $on$([ "$busy" = 1 ] && echo ", one core kept busy"); logs in $out"
+    burners+=($!)
+done
+kept=
+[ "$busy" = 0 ] || kept=", $busy of $(nproc) cores kept busy"
+echo "$runs runs of $commit on $on$kept; logs in $out"
 
 passed=0
 failed=0

@@ -2,7 +2,6 @@
 // whose first child is the output window and whose next sibling is the input window. The input
 // window paints exactly controlled pixels. Tests drive it by command line and WM_COPYDATA
 // (see StandInCommands.h); a person by keys: R ready, B busy, D disable, C cover, H hang, Q quit.
-#include "app/Strip.h"
 #include "standin/StandInCommands.h"
 #include "win32/UniqueHandle.h"
 
@@ -26,6 +25,16 @@ constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
 constexpr COLORREF kGrey = RGB(0x80, 0x80, 0x80);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kPale = RGB(0xE4, 0xE8, 0xF0); // panels, so the input window stands out
+
+// Where the monitor must copy its strip from: kLeft right of the input window's left edge, kRise
+// above its bottom edge, kWidth x kHeight; and the second probe point, kProbeX right of the left
+// edge on the bottom row. Written out here rather than taken from app/Strip.h, so that a monitor
+// reading one pixel off finds another case than the one painted.
+constexpr int kLeft = 15;
+constexpr int kRise = 20;
+constexpr int kWidth = 100;
+constexpr int kHeight = 20;
+constexpr int kProbeX = 118;
 
 struct StandIn
 {
@@ -68,8 +77,8 @@ void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF colour)
 void PaintInput(HDC dc, int w, int h)
 {
     const std::wstring &p = app.pattern;
-    const int x0 = kStripLeft;
-    const int y0 = h - kStripRise;
+    const int x0 = kLeft;
+    const int y0 = h - kRise;
     if (p == L"grey")
         Fill(dc, 0, 0, w, h, kGrey);
     else if (p == L"blue")
@@ -78,20 +87,26 @@ void PaintInput(HDC dc, int w, int h)
     {
         // The top row differs from its own first pixel, which gives the reference byte.
         Fill(dc, 0, 0, w, h, kGrey);
-        Fill(dc, x0 + 1, y0, x0 + kStripWidth, y0 + 1, kBlack);
+        Fill(dc, x0 + 1, y0, x0 + kWidth, y0 + 1, kBlack);
     }
     else if (p == L"right")
     {
         // Pixels 34..99 differ, and pixel 33 keeps its blue byte but not its green or red.
         Fill(dc, 0, 0, w, h, kGrey);
         Fill(dc, x0 + 33, y0, x0 + 34, h, RGB(0x10, 0x20, 0x80));
-        Fill(dc, x0 + 34, y0, x0 + kStripWidth, h, kBlack);
+        Fill(dc, x0 + 34, y0, x0 + kWidth, h, kBlack);
     }
     else if (p == L"firstbyte")
     {
         // Only the reference byte itself, the blue of the strip's top-left pixel, differs.
         Fill(dc, 0, 0, w, h, kGrey);
         Fill(dc, x0, y0, x0 + 1, y0 + 1, RGB(0x80, 0x80, 0x81));
+    }
+    else if (p == L"line1first")
+    {
+        // Only the blue byte of pixel 0 in the line below the reference's differs.
+        Fill(dc, 0, 0, w, h, kGrey);
+        Fill(dc, x0, y0 + 1, x0 + 1, y0 + 2, RGB(0x80, 0x80, 0x81));
     }
     else if (p == L"lastbyte")
     {
@@ -104,22 +119,22 @@ void PaintInput(HDC dc, int w, int h)
         // One call draws the whole top-down DIB of the strip (see GradientPixel); drawn whole,
         // SetDIBitsToDevice's source rows, counted from the DIB's bottom, cannot be misplaced.
         Fill(dc, 0, 0, w, h, kWhite);
-        std::vector<DWORD> strip(kStripWidth * kStripHeight);
-        for (int y = 0; y < kStripHeight; ++y)
-            for (int x = 0; x < kStripWidth; ++x)
+        std::vector<DWORD> strip(kWidth * kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
             {
                 const COLORREF c = GradientPixel(x, y);
-                strip[y * kStripWidth + x] = GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c);
+                strip[y * kWidth + x] = GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c);
             }
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = kStripWidth;
-        info.bmiHeader.biHeight = -kStripHeight;
+        info.bmiHeader.biWidth = kWidth;
+        info.bmiHeader.biHeight = -kHeight;
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
-        SetDIBitsToDevice(dc, x0, y0, kStripWidth, kStripHeight, 0, 0, 0, kStripHeight,
-                          strip.data(), &info, DIB_RGB_COLORS);
+        SetDIBitsToDevice(dc, x0, y0, kWidth, kHeight, 0, 0, 0, kHeight, strip.data(), &info,
+                          DIB_RGB_COLORS);
     }
     else if (p == L"busy")
     {
@@ -201,6 +216,12 @@ void Layout()
                      SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     else if (app.cover == L"second")
         SetWindowPos(app.coverWindow, nullptr, r.left + 110, r.bottom - 6, 40, 12,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    else if (app.cover == L"cornerpixel") // the first probe point's pixel and no other
+        SetWindowPos(app.coverWindow, nullptr, r.left, r.top, 1, 1,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    else if (app.cover == L"secondpixel")
+        SetWindowPos(app.coverWindow, nullptr, r.left + kProbeX, r.bottom - 1, 1, 1,
                      SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     else
         ShowWindow(app.coverWindow, SW_HIDE);

@@ -5,8 +5,9 @@
 //   decoys=N        N windows before the command window  children=0|1 command window's children
 //   text=TEXT       input window text                     pattern=P    input window pixels:
 //                   ready, grey, busy, blue, toprow, right, firstbyte,
-//                   lastbyte, gradient
-//   enabled=0|1     input window enabled                  cover=none|corner|second
+//                   line1first, lastbyte, gradient
+//   enabled=0|1     input window enabled                  cover=none|corner|second|
+//                                                               cornerpixel|secondpixel
 //   width=N         input window width                    height=N     input window height
 //   left=N          main window's screen x (may be off)   top=N        main window's screen y
 //   length=L        WM_GETTEXTLENGTH answer: honest, negative, zero, huge, shrink, grow

@@ -51,6 +51,16 @@ bool HoldsGradient(const TDib &picture)
     return true;
 }
 
+// Whether every pixel of a picture is the colour.
+bool HoldsOnly(const TDib &picture, COLORREF colour)
+{
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (PixelOf(picture, x, y) != colour)
+                return false;
+    return true;
+}
+
 // Whether the control shows the picture on the screen unscaled from its top-left corner, clipped
 // to the control, and the background colour where the picture does not reach.
 ::testing::AssertionResult ShowsPicture(HWND control, const TDib &picture, COLORREF background)
@@ -141,9 +151,12 @@ TEST_F(Monitor, EachSituationGivesItsOutcome)
         {"only bytes 100 to 299 differ", L"pattern=right", L"READY", blue, L"Command", true},
         {"only byte 99 of the bottom row", L"pattern=lastbyte", L"BUSY", red, L"Command", true},
         {"only the reference byte itself", L"pattern=firstbyte", L"BUSY", red, L"Command", true},
+        {"only byte 0 of scan line 1", L"pattern=line1first", L"BUSY", red, L"Command", true},
         {"disabled", L"enabled=0", L"", 0, L"", false},
         {"corner covered", L"cover=corner", L"", 0, L"Cover", false},
         {"second point covered", L"cover=second", L"", 0, L"Command", false},
+        {"only the corner's pixel covered", L"cover=cornerpixel", L"", 0, L"Cover", false},
+        {"only the second point's pixel covered", L"cover=secondpixel", L"", 0, L"Command", false},
         {"too narrow for the second point", L"width=100", L"", 0, L"Command", false},
     };
     StandInProcess standIn;
@@ -258,7 +271,16 @@ TEST_F(Monitor, IdenticalTicksLeaveTheSelectionAlone)
 TEST_F(Monitor, PreviewRepaintsOnlyWhenItsPixelsChange)
 {
     StandInProcess standIn;
-    ASSERT_TRUE(TickUntil(L"READY"));
+    // Counted from the stand-in's own white line. Just started, its pixels may not have reached
+    // the screen yet, and what lay there before (black on a bare X screen) reads READY as well,
+    // so that the next ticks would copy a strip that did change.
+    const COLORREF white = RGB(0xFF, 0xFF, 0xFF);
+    const auto readsItsWhiteLine = [&] {
+        Tick();
+        const std::shared_ptr<const TDib> &picture = form_.Image1.Picture();
+        return form_.Edit1.Text() == L"READY" && picture && HoldsOnly(*picture, white);
+    };
+    ASSERT_TRUE(WaitFor(readsItsWhiteLine)) << "status \"" << Narrow(form_.Edit1.Text()) << "\"";
     UpdateWindow(form_.Handle());
     const MessageCounter preview(form_.Image1.Handle());
     // Runs the step, then lets every paint it caused happen; returns the preview's repaints.
@@ -678,21 +700,23 @@ TEST_F(ScaledDisplay, StripIsCopiedFromTheInputWindowWhateverTheThreadsAwareness
         for (const auto &t : threads)
         {
             SCOPED_TRACE(t.name);
-            form.Image1.ClearPicture();
-            const DPI_AWARENESS_CONTEXT previous = dpi.set(t.context);
-            const bool copied = WaitFor([&] {
-                form.Timer1Timer(&form);
-                return form.Image1.Picture() != nullptr;
-            });
-            dpi.set(previous);
-            ASSERT_TRUE(copied) << "status \"" << Narrow(form.Edit1.Text()) << "\"";
             // Drawn as it is, the strip pixel for pixel; stretched, each pixel from the place of
             // its own top-left corner, never mixed with the pixels right of or below it.
-            if (stretched)
-                EXPECT_TRUE(HoldsSmoothedGradient(*form.Image1.Picture()))
-                    << "copied from another place";
-            else
-                EXPECT_TRUE(HoldsGradient(*form.Image1.Picture())) << "copied from another place";
+            const auto holdsStrip = [&](const TDib &picture) {
+                return stretched ? HoldsSmoothedGradient(picture)
+                                 : ::testing::AssertionResult(HoldsGradient(picture));
+            };
+            form.Image1.ClearPicture();
+            const DPI_AWARENESS_CONTEXT previous = dpi.set(t.context);
+            // Until the strip holds it: a stand-in just started may not have its pixels on the
+            // screen yet, and the first copies then hold what lay there before.
+            WaitFor([&] {
+                form.Timer1Timer(&form);
+                return form.Image1.Picture() && holdsStrip(*form.Image1.Picture());
+            });
+            dpi.set(previous);
+            ASSERT_TRUE(form.Image1.Picture()) << "status \"" << Narrow(form.Edit1.Text()) << "\"";
+            EXPECT_TRUE(holdsStrip(*form.Image1.Picture())) << "copied from another place";
         }
     }
 }
