@@ -120,6 +120,24 @@ std::string ExpectReportAgrees(const MonitorProcess &monitor, const wchar_t *sta
     return w.report;
 }
 
+// The stand-in's line ready, then busy: each time the report agrees with the monitor, and
+// check(report, ready) holds what the case holds besides.
+template <typename Check>
+void ExpectReportsOfReadyThenBusy(const StandInProcess &standIn, const MonitorProcess &monitor,
+                                  Check check)
+{
+    for (const bool ready : {true, false})
+    {
+        SCOPED_TRACE(ready ? "ready" : "busy");
+        standIn.Send(ready ? L"pattern=ready" : L"pattern=busy");
+        check(ExpectReportAgrees(
+                  monitor, ready ? L"READY" : L"BUSY",
+                  {ready ? "every examined byte equals" : "left third of the strip not one value"},
+                  true),
+              ready);
+    }
+}
+
 struct Situation
 {
     const char *name;
@@ -226,14 +244,7 @@ TEST(ReportScaled, VerdictIsTheMonitorsWhereTheCadWindowMayBeDrawnStretched)
                 SystemName().c_str(), dpiWanted, Describe(own).c_str(), Describe(physical).c_str(),
                 awarenessName);
     MonitorProcess monitor;
-    for (const wchar_t *pattern : {L"pattern=ready", L"pattern=busy"})
-    {
-        SCOPED_TRACE(Narrow(pattern));
-        standIn.Send(pattern);
-        const bool ready = std::wstring(pattern) == L"pattern=ready";
-        const std::string report = ExpectReportAgrees(
-            monitor, ready ? L"READY" : L"BUSY",
-            {ready ? "every examined byte equals" : "left third of the strip not one value"}, true);
+    ExpectReportsOfReadyThenBusy(standIn, monitor, [&](const std::string &report, bool ready) {
         EXPECT_NE(report.find(std::string("the CAD window's DPI awareness: ") + awarenessName +
                               "; drawn stretched by the system: " + (stretched ? "yes" : "no")),
                   std::string::npos)
@@ -242,7 +253,7 @@ TEST(ReportScaled, VerdictIsTheMonitorsWhereTheCadWindowMayBeDrawnStretched)
         if (ready)
             std::printf("the report at %s dpi beside the ready stand-in:\n%s\n", dpiWanted,
                         report.c_str());
-    }
+    });
 }
 
 // On two monitors, with the CAD window on the one that is not the primary.
@@ -268,14 +279,7 @@ TEST(ReportTwoMonitors, VerdictIsTheMonitorsWithTheCadWindowOnTheOtherMonitor)
     standIn.Send(L"top=" + std::to_wstring(main.top + want.y - strip.y));
     const RECT placed = standIn.InputRect();
     ASSERT_EQ(placed.left + kStripLeft, want.x);
-    for (const wchar_t *pattern : {L"pattern=ready", L"pattern=busy"})
-    {
-        SCOPED_TRACE(Narrow(pattern));
-        standIn.Send(pattern);
-        const bool ready = std::wstring(pattern) == L"pattern=ready";
-        const std::string report = ExpectReportAgrees(
-            monitor, ready ? L"READY" : L"BUSY",
-            {ready ? "every examined byte equals" : "left third of the strip not one value"}, true);
+    ExpectReportsOfReadyThenBusy(standIn, monitor, [&](const std::string &report, bool) {
         const std::string place =
             "place (" + std::to_string(want.x) + ", " + std::to_string(want.y) + ")";
         EXPECT_NE(report.find(place), std::string::npos) << report;
@@ -284,7 +288,7 @@ TEST(ReportTwoMonitors, VerdictIsTheMonitorsWithTheCadWindowOnTheOtherMonitor)
                                    std::to_string(other.top) + ")-(" + std::to_string(other.right) +
                                    ", " + std::to_string(other.bottom) + ")";
         EXPECT_NE(report.find(listed), std::string::npos) << report;
-    }
+    });
 }
 
 } // namespace
