@@ -6,8 +6,10 @@
 # out in SOURCE, one with core.autocrlf=false and one with core.autocrlf=true (as git on Windows
 # is often set), each build taking the time from its clone's commit. Where git cannot read the
 # repository the copies are of SOURCE's files, and SOURCE_DATE_EPOCH must give the time: without
-# it the package step would stop. Usage:
+# it the package step would stop. With TESTS_NAME, each build has its tests too and makes the test
+# archive (the package_tests target) beside the release archive, and both are compared. Usage:
 #   cmake -D SOURCE=<source dir> -D DIR=<dir> -D NAME=<archive name without .zip>
+#         [-D TESTS_NAME=<test archive name without .zip>]
 #         -D PRESET=<configure preset> -P rebuild-package.cmake
 file(REMOVE_RECURSE ${DIR})
 file(MAKE_DIRECTORY ${DIR})
@@ -55,18 +57,28 @@ function(copy_source folder autocrlf)
     file(COPY ${entries} DESTINATION ${folder})
 endfunction()
 
-# Configures FOLDER without the tests and builds its package target, in time zone TZ under umask
-# MASK.
+set(names ${NAME} ${TESTS_NAME})
+set(targets package)
+set(testing OFF)
+if(TESTS_NAME)
+    list(APPEND targets package_tests)
+    set(testing ON)
+endif()
+
+# Configures FOLDER, with the tests where the test archive is made too, and builds its package
+# targets, in time zone TZ under umask MASK.
 function(build_package folder tz mask)
     set(run sh -c "umask ${mask} && exec \"$@\"" sh ${CMAKE_COMMAND} -E env ${time} TZ=${tz})
-    execute_process(COMMAND ${run} ${CMAKE_COMMAND} --preset ${PRESET} -D BUILD_TESTING=OFF
+    execute_process(COMMAND ${run} ${CMAKE_COMMAND} --preset ${PRESET} -D BUILD_TESTING=${testing}
         WORKING_DIRECTORY ${folder} OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-    execute_process(COMMAND ${run} ${CMAKE_COMMAND} --build --preset ${PRESET} --target package
+    execute_process(COMMAND ${run} ${CMAKE_COMMAND} --build --preset ${PRESET} --target ${targets}
         WORKING_DIRECTORY ${folder} OUTPUT_VARIABLE output COMMAND_ERROR_IS_FATAL ANY)
-    string(REGEX MATCH "${NAME}.zip: times from[^\n]*" said "${output}")
-    message(STATUS "${said}")
-    execute_process(COMMAND sha256sum -c ${NAME}.zip.sha256
-        WORKING_DIRECTORY ${folder}/build/${PRESET} COMMAND_ERROR_IS_FATAL ANY)
+    foreach(name IN LISTS names)
+        string(REGEX MATCH "${name}.zip: times from[^\n]*" said "${output}")
+        message(STATUS "${said}")
+        execute_process(COMMAND sha256sum -c ${name}.zip.sha256
+            WORKING_DIRECTORY ${folder}/build/${PRESET} COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
 endfunction()
 
 # Two folders of different names and depths; the second made and built after the first is built,
@@ -78,48 +90,58 @@ build_package(${one} UTC0 022)
 copy_source(${two} true)
 build_package(${two} XST-13:45 077)
 
-set(first ${one}/build/${PRESET}/${NAME}.zip)
-set(second ${two}/build/${PRESET}/${NAME}.zip)
-set(report "")
-foreach(suffix "" ".sha256")
-    execute_process(COMMAND cmp ${first}${suffix} ${second}${suffix}
-        RESULT_VARIABLE differ OUTPUT_VARIABLE where ERROR_VARIABLE where)
-    if(differ)
-        string(APPEND report "${NAME}.zip${suffix}: ${where}")
-    endif()
-endforeach()
-
-if(report)
-    # Which members differ, and where.
-    foreach(n 1 2)
-        set(zip ${first})
-        if(n EQUAL 2)
-            set(zip ${second})
-        endif()
-        file(MAKE_DIRECTORY ${DIR}/unpacked-${n})
-        execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${zip}
-            WORKING_DIRECTORY ${DIR}/unpacked-${n} COMMAND_ERROR_IS_FATAL ANY)
-        execute_process(COMMAND ${CMAKE_COMMAND} -E tar tvf ${zip}
-            OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
-        string(APPEND report "\narchive ${n}, members in its order:\n${listing}")
-    endforeach()
-    file(GLOB_RECURSE members RELATIVE ${DIR}/unpacked-1 ${DIR}/unpacked-1/*)
-    file(GLOB_RECURSE others RELATIVE ${DIR}/unpacked-2 ${DIR}/unpacked-2/*)
-    if(NOT members STREQUAL others)
-        string(APPEND report "\nthe archives hold different files: ${members}\nand: ${others}\n")
-    endif()
-    foreach(member IN LISTS members)
-        execute_process(COMMAND cmp ${DIR}/unpacked-1/${member} ${DIR}/unpacked-2/${member}
+# Compares the archive NAME.zip and its checksum file from the two builds; on a difference says
+# where they differ and stops.
+function(compare name)
+    set(first ${one}/build/${PRESET}/${name}.zip)
+    set(second ${two}/build/${PRESET}/${name}.zip)
+    set(report "")
+    foreach(suffix "" ".sha256")
+        execute_process(COMMAND cmp ${first}${suffix} ${second}${suffix}
             RESULT_VARIABLE differ OUTPUT_VARIABLE where ERROR_VARIABLE where)
         if(differ)
-            string(APPEND report "member ${member} differs: ${where}")
-        else()
-            string(APPEND report "member ${member}: the same\n")
+            string(APPEND report "${name}.zip${suffix}: ${where}")
         endif()
     endforeach()
-    message("${report}")
-    message(FATAL_ERROR "The two builds differ: see above")
-endif()
-file(SHA256 ${first} hash)
-message(STATUS "${NAME}.zip and its .sha256 the same from both builds, byte for byte: SHA-256 "
-    "${hash}")
+
+    if(report)
+        # Which members differ, and where.
+        set(unpacked ${DIR}/unpacked-${name})
+        foreach(n 1 2)
+            set(zip ${first})
+            if(n EQUAL 2)
+                set(zip ${second})
+            endif()
+            file(MAKE_DIRECTORY ${unpacked}-${n})
+            execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${zip}
+                WORKING_DIRECTORY ${unpacked}-${n} COMMAND_ERROR_IS_FATAL ANY)
+            execute_process(COMMAND ${CMAKE_COMMAND} -E tar tvf ${zip}
+                OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+            string(APPEND report "\narchive ${n}, members in its order:\n${listing}")
+        endforeach()
+        file(GLOB_RECURSE members RELATIVE ${unpacked}-1 ${unpacked}-1/*)
+        file(GLOB_RECURSE others RELATIVE ${unpacked}-2 ${unpacked}-2/*)
+        if(NOT members STREQUAL others)
+            string(APPEND report
+                "\nthe archives hold different files: ${members}\nand: ${others}\n")
+        endif()
+        foreach(member IN LISTS members)
+            execute_process(COMMAND cmp ${unpacked}-1/${member} ${unpacked}-2/${member}
+                RESULT_VARIABLE differ OUTPUT_VARIABLE where ERROR_VARIABLE where)
+            if(differ)
+                string(APPEND report "member ${member} differs: ${where}")
+            else()
+                string(APPEND report "member ${member}: the same\n")
+            endif()
+        endforeach()
+        message("${report}")
+        message(FATAL_ERROR "The two builds of ${name}.zip differ: see above")
+    endif()
+    file(SHA256 ${first} hash)
+    message(STATUS "${name}.zip and its .sha256 the same from both builds, byte for byte: "
+        "SHA-256 ${hash}")
+endfunction()
+
+foreach(name IN LISTS names)
+    compare(${name})
+endforeach()

@@ -1,0 +1,104 @@
+# Run by ctest (test_archive, long): makes the test archive afresh with CPack, as the package_tests
+# target does, checks that it holds exactly the test programs TESTS, the programs STARTED that they
+# start, and run-tests.cmd with CRLF lines, and that no program imports a DLL beyond Windows' own;
+# unpacks it into DIR, runs run-tests.cmd there (through EMULATOR, Wine, where cross-built) and
+# checks that its report holds the system and the display, that every test program ran and
+# passed, and that it ends saying how many passed of how many. Usage:
+#   cmake -D CPACK_COMMAND=cpack -D CONFIG=<build>/CPackTestsConfig.cmake -D DIR=<dir>
+#         -D NAME=<name> -D TESTS=<programs> -D STARTED=<programs> -D OBJDUMP=<objdump>
+#         [-D EMULATOR=<wine>] -P run-test-archive.cmake
+file(REMOVE_RECURSE ${DIR})
+file(MAKE_DIRECTORY ${DIR})
+execute_process(COMMAND ${CPACK_COMMAND} --config ${CONFIG} -B ${DIR} COMMAND_ERROR_IS_FATAL ANY)
+
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${NAME}.zip
+    WORKING_DIRECTORY ${DIR} OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX REPLACE "\n$" "" listing "${listing}")
+string(REPLACE "\n" ";" files "${listing}")
+list(FILTER files EXCLUDE REGEX "/$") # folder entries
+list(SORT files)
+set(programs ${TESTS} ${STARTED})
+list(TRANSFORM programs APPEND .exe)
+set(expected ${programs} run-tests.cmd)
+list(TRANSFORM expected PREPEND ${NAME}/)
+list(SORT expected)
+if(NOT files STREQUAL expected)
+    message(FATAL_ERROR "${NAME}.zip holds:\n${listing}\nexpected exactly: ${expected}")
+endif()
+
+file(READ ${DIR}/${NAME}.zip.sha256 checksum)
+file(SHA256 ${DIR}/${NAME}.zip hash)
+if(NOT checksum STREQUAL "${hash}  ${NAME}.zip\n")
+    message(FATAL_ERROR "${NAME}.zip.sha256 reads \"${checksum}\", expected \"${hash}  "
+        "${NAME}.zip\"")
+endif()
+
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${NAME}.zip
+    WORKING_DIRECTORY ${DIR} COMMAND_ERROR_IS_FATAL ANY)
+set(folder ${DIR}/${NAME})
+
+# cmd.exe reads a batch file's labels wrongly where its lines end in LF alone.
+file(READ ${folder}/run-tests.cmd script HEX)
+string(REGEX MATCHALL "0d0a" crlf "${script}")
+string(REGEX MATCHALL "0a" lf "${script}")
+list(LENGTH crlf crlf)
+list(LENGTH lf lf)
+if(crlf EQUAL 0 OR NOT crlf EQUAL lf)
+    message(FATAL_ERROR "run-tests.cmd has ${lf} line ends, ${crlf} of them CRLF: all must be")
+endif()
+
+# Nothing to install: every DLL a program imports is one of Windows' own. A DLL of the compiler's
+# runtime (libstdc++, libgcc, libwinpthread) or of GoogleTest would be missing on a user's machine.
+set(windows_dlls gdi32.dll kernel32.dll msvcrt.dll user32.dll version.dll)
+foreach(program IN LISTS programs)
+    execute_process(COMMAND ${OBJDUMP} -p ${folder}/${program}
+        OUTPUT_VARIABLE headers COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
+    foreach(import IN LISTS imports)
+        string(REPLACE "DLL Name: " "" dll "${import}")
+        string(TOLOWER "${dll}" dll)
+        list(FIND windows_dlls "${dll}" known)
+        if(known EQUAL -1)
+            message(FATAL_ERROR "${program} imports ${dll}, which is not one of Windows' own")
+        endif()
+    endforeach()
+endforeach()
+
+string(TIMESTAMP start "%s")
+execute_process(COMMAND ${EMULATOR} cmd /c run-tests.cmd WORKING_DIRECTORY ${folder}
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+string(TIMESTAMP end "%s")
+math(EXPR seconds "${end} - ${start}")
+message(STATUS "run-tests.cmd ended after ${seconds} s with ${result}; it printed:\n${output}")
+
+set(report_file ${folder}/Pimbrel-test-report.txt)
+if(NOT EXISTS ${report_file})
+    message(FATAL_ERROR "run-tests.cmd wrote no Pimbrel-test-report.txt")
+endif()
+file(READ ${report_file} report)
+set(wrong "")
+foreach(section "\nSystem\n" "\nWindows " "\nDisplay (physical pixels)\n" "\nsystem DPI ")
+    string(REPLACE "\n" "\r?\n" pattern "${section}")
+    string(REPLACE "(" "\\(" pattern "${pattern}")
+    string(REPLACE ")" "\\)" pattern "${pattern}")
+    if(NOT report MATCHES "${pattern}")
+        string(APPEND wrong "the report lacks \"${section}\"\n")
+    endif()
+endforeach()
+list(LENGTH TESTS count)
+foreach(test IN LISTS TESTS)
+    if(NOT report MATCHES "===== ${test}: passed")
+        string(APPEND wrong "${test} did not run or did not pass\n")
+    endif()
+endforeach()
+if(NOT report MATCHES "\n${count} of ${count} test programs passed\r?\n$")
+    string(APPEND wrong
+        "the report does not end saying ${count} of ${count} test programs passed\n")
+endif()
+if(NOT result EQUAL 0)
+    string(APPEND wrong "run-tests.cmd ended with ${result}\n")
+endif()
+if(wrong)
+    message(FATAL_ERROR "${wrong}The report, ${report_file}:\n${report}")
+endif()
+message(STATUS "All ${count} test programs passed from the unpacked ${NAME}.zip in ${seconds} s")
