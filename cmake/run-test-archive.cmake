@@ -1,12 +1,12 @@
 # Run by ctest (test_archive, long): makes the test archive afresh with CPack, as the package_tests
 # target does, checks that it holds exactly the test programs TESTS, the programs STARTED that they
-# start, and run-tests.cmd with CRLF lines, and that no program imports a DLL beyond Windows' own;
-# unpacks it into DIR, runs run-tests.cmd there (through EMULATOR, Wine, where cross-built) and
-# checks that its report holds the system and the display, that every test program ran and
-# passed, and that it ends saying how many passed of how many. Usage:
+# start, run-tests.cmd with CRLF lines and the licence notices NOTICES, and that no program imports
+# a DLL beyond Windows' own; unpacks it into DIR, runs run-tests.cmd there (through EMULATOR, Wine,
+# where cross-built) and checks that its report holds the system and the display, that every test
+# program ran and passed, and that it ends saying how many passed of how many. Usage:
 #   cmake -D CPACK_COMMAND=cpack -D CONFIG=<build>/CPackTestsConfig.cmake -D DIR=<dir>
-#         -D NAME=<name> -D TESTS=<programs> -D STARTED=<programs> -D OBJDUMP=<objdump>
-#         [-D EMULATOR=<wine>] -P run-test-archive.cmake
+#         -D NAME=<name> -D TESTS=<programs> -D STARTED=<programs> -D NOTICES=<files>
+#         -D OBJDUMP=<objdump> [-D EMULATOR=<wine>] -P run-test-archive.cmake
 file(REMOVE_RECURSE ${DIR})
 file(MAKE_DIRECTORY ${DIR})
 execute_process(COMMAND ${CPACK_COMMAND} --config ${CONFIG} -B ${DIR} COMMAND_ERROR_IS_FATAL ANY)
@@ -19,7 +19,7 @@ list(FILTER files EXCLUDE REGEX "/$") # folder entries
 list(SORT files)
 set(programs ${TESTS} ${STARTED})
 list(TRANSFORM programs APPEND .exe)
-set(expected ${programs} run-tests.cmd)
+set(expected ${programs} run-tests.cmd ${NOTICES})
 list(TRANSFORM expected PREPEND ${NAME}/)
 list(SORT expected)
 if(NOT files STREQUAL expected)
