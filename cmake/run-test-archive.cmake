@@ -7,34 +7,10 @@
 #   cmake -D CPACK_COMMAND=cpack -D CONFIG=<build>/CPackTestsConfig.cmake -D DIR=<dir>
 #         -D NAME=<name> -D TESTS=<programs> -D STARTED=<programs> -D NOTICES=<files>
 #         -D OBJDUMP=<objdump> [-D EMULATOR=<wine>] -P run-test-archive.cmake
-file(REMOVE_RECURSE ${DIR})
-file(MAKE_DIRECTORY ${DIR})
-execute_process(COMMAND ${CPACK_COMMAND} --config ${CONFIG} -B ${DIR} COMMAND_ERROR_IS_FATAL ANY)
-
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${NAME}.zip
-    WORKING_DIRECTORY ${DIR} OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
-string(REGEX REPLACE "\n$" "" listing "${listing}")
-string(REPLACE "\n" ";" files "${listing}")
-list(FILTER files EXCLUDE REGEX "/$") # folder entries
-list(SORT files)
+include(${CMAKE_CURRENT_LIST_DIR}/make-archive.cmake)
 set(programs ${TESTS} ${STARTED})
 list(TRANSFORM programs APPEND .exe)
-set(expected ${programs} run-tests.cmd ${NOTICES})
-list(TRANSFORM expected PREPEND ${NAME}/)
-list(SORT expected)
-if(NOT files STREQUAL expected)
-    message(FATAL_ERROR "${NAME}.zip holds:\n${listing}\nexpected exactly: ${expected}")
-endif()
-
-file(READ ${DIR}/${NAME}.zip.sha256 checksum)
-file(SHA256 ${DIR}/${NAME}.zip hash)
-if(NOT checksum STREQUAL "${hash}  ${NAME}.zip\n")
-    message(FATAL_ERROR "${NAME}.zip.sha256 reads \"${checksum}\", expected \"${hash}  "
-        "${NAME}.zip\"")
-endif()
-
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${NAME}.zip
-    WORKING_DIRECTORY ${DIR} COMMAND_ERROR_IS_FATAL ANY)
+make_archive(${programs} run-tests.cmd ${NOTICES})
 set(folder ${DIR}/${NAME})
 
 # cmd.exe reads a batch file's labels wrongly where its lines end in LF alone.
