@@ -169,7 +169,7 @@ TEST(HungCadProgram, MonitorKeepsAnsweringAndRecoversByItself)
     ASSERT_TRUE(WaitFor([&] { return form.Edit1.Text() == L"READY"; }));
 
     // Another thread sends the monitor's window a message every 50 ms and times the answer.
-    std::atomic<bool> stop = false;
+    std::atomic<bool> stop = false, senderDone = false;
     std::vector<double> answerMs;
     std::thread sender([&] {
         while (!stop)
@@ -181,6 +181,7 @@ TEST(HungCadProgram, MonitorKeepsAnsweringAndRecoversByItself)
             answerMs.push_back(answered ? MsSince(start) : 5000.0);
             Sleep(50);
         }
+        senderDone = true;
     });
     standIn.Hang(10000);
     const auto hangStart = Clock::now();
@@ -192,6 +193,9 @@ TEST(HungCadProgram, MonitorKeepsAnsweringAndRecoversByItself)
         25000);
     const double recoveredMs = MsSince(hangStart);
     stop = true;
+    // Its last message may still be on its way: this thread answers it, as the monitor's message
+    // loop would, instead of leaving it unanswered in join().
+    WaitFor([&] { return senderDone.load(); });
     sender.join();
 
     // The ticks that found the CAD program not answering, and how long they went on.
