@@ -1,8 +1,9 @@
 // The real Pimbrel.exe at rest beside a ready stand-in, started as a separate process: the time
 // from process start to its status line first reading READY (read from outside), its CPU time
-// over the rest and its peak working set; then, for as long, the floor's calls on the same 100 ms
-// timer in a process of its own (this benchmark started as `Benchmark floor-on-timer EVENT`),
-// the CPU time that the monitor at rest is held to.
+// over the rest and its peak working set; beside it over the same rest, the floor's calls on the
+// same 100 ms timer in a process of its own (this benchmark started as
+// `Benchmark floor-on-timer EVENT`), the CPU time that the monitor at rest is held to. Resting
+// side by side, both meet the same load of the machine, which one after the other they did not.
 #include "bench/Figures.h"
 #include "bench/HelperProcess.h"
 #include "bench/Measures.h"
@@ -109,23 +110,17 @@ void MeasureAtRest(DWORD restSeconds)
     const double shownMs = Microseconds(Now() - start) / 1000;
     const bool ready = WaitFor([&] { return monitor.Status() == L"READY"; }, 30000);
     const double readyMs = Microseconds(Now() - start) / 1000;
+    const FloorOnTimer floor;
+    const Cpu floorAtStart = floor.CpuTime();
     const Cpu cpuAtReady = CpuOf(monitor.Process(), monitor.ProcessId());
     Sleep(restSeconds * 1000);
     const Cpu cpuAtEnd = CpuOf(monitor.Process(), monitor.ProcessId());
+    const double floorRested = floor.CpuTime().seconds - floorAtStart.seconds;
     const bool stillReady = monitor.Status() == L"READY";
     PROCESS_MEMORY_COUNTERS memory{};
     memory.cb = sizeof memory;
     const bool haveMemory = K32GetProcessMemoryInfo(monitor.Process(), &memory, sizeof memory);
     monitor.Close();
-
-    // The floor, at rest the same way and for as long, beside the same stand-in.
-    double floorRested = 0;
-    {
-        const FloorOnTimer floor;
-        const Cpu floorAtStart = floor.CpuTime();
-        Sleep(restSeconds * 1000);
-        floorRested = floor.CpuTime().seconds - floorAtStart.seconds;
-    }
 
     const double rested = cpuAtEnd.seconds - cpuAtReady.seconds;
     std::printf("\nPimbrel.exe at rest beside a ready stand-in, started as a separate process\n");
@@ -136,7 +131,7 @@ void MeasureAtRest(DWORD restSeconds)
                 "100 ms timer period)\n",
                 restSeconds, rested, 100 * rested / restSeconds,
                 1000 * rested / (10 * restSeconds));
-    std::printf("  the floor on a 100 ms timer:      %.2f s over %lu s (%.2f ms per period)\n",
+    std::printf("  the floor on the timer, beside it: %.2f s over %lu s (%.2f ms per period)\n",
                 floorRested, restSeconds, 1000 * floorRested / (10 * restSeconds));
     std::printf("  ratio at rest monitor / floor: %.2f   (goal: 1.15 or less)\n",
                 rested / floorRested);

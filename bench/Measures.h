@@ -58,7 +58,7 @@ void MeasureLateWindow(TForm2 &form);
 void CountWritesAndRepaints();
 
 // AtRest.cpp: the real Pimbrel.exe at rest beside a ready stand-in for restSeconds, against the
-// floor on the same timer in a process of its own for as long.
+// floor on the same timer in a process of its own, resting beside it over the same time.
 void MeasureAtRest(DWORD restSeconds);
 // TickAgainstFloor.cpp: the helper process of the floor at rest (Benchmark floor-on-timer EVENT):
 // one floor pass a 100 ms timer period, as the monitor ticks, until told to quit.
