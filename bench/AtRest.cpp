@@ -2,8 +2,8 @@
 // from process start to its status line first reading READY (read from outside), its CPU time
 // over the rest and its peak working set; beside it over the same rest, the floor's calls on the
 // same 100 ms timer in a process of its own (this benchmark started as
-// `Benchmark floor-on-timer EVENT`), the CPU time that the monitor at rest is held to. Resting
-// side by side, both meet the same load of the machine, which one after the other they did not.
+// `Benchmark floor-on-timer EVENT`), the CPU time that the monitor at rest is held to. Side by
+// side, both meet the same load of the machine.
 #include "bench/Figures.h"
 #include "bench/HelperProcess.h"
 #include "bench/Measures.h"
