@@ -406,9 +406,8 @@ TEST_F(Monitor, InputWindowThatAnswersLateIsReadOneThatDoesNotAnswerIsBusy)
         << "ready again when the hang ends";
 }
 
-// The thread's DPI awareness and more, by run-time look-up (the calls exist from Windows 10 1607
-// on): win32's DpiCalls holds only the three calls a tick makes.
-struct TestDpiCalls
+// The thread's DPI awareness, by run-time look-up: the calls exist from Windows 10 1607 on.
+struct DpiCalls
 {
     using GetContext = DPI_AWARENESS_CONTEXT(WINAPI *)();
     using SetContext = DPI_AWARENESS_CONTEXT(WINAPI *)(DPI_AWARENESS_CONTEXT);
@@ -511,9 +510,9 @@ class NoDpiCallsForm : public TForm2
     std::optional<SIZE> mode;
 
   protected:
-    DpiCalls Dpi() override
+    ::DpiCalls Dpi() override
     {
-        return callsMissing ? DpiCalls{} : TForm2::Dpi();
+        return callsMissing ? ::DpiCalls{} : TForm2::Dpi();
     }
     std::optional<SIZE> DisplayMode() override
     {
@@ -614,7 +613,7 @@ class ScaledDisplay : public ::testing::Test
         return stretched;
     }
 
-    const TestDpiCalls dpi;
+    const DpiCalls dpi;
 };
 
 TEST_F(ScaledDisplay, ProbeRunsInTheInputWindowsOwnCoordinatesAndGivesTheThreadItsAwarenessBack)
