@@ -7,9 +7,12 @@
 # is often set), each build taking the time from its clone's commit. Where git cannot read the
 # repository the copies are of SOURCE's files, and SOURCE_DATE_EPOCH must give the time: without
 # it the package step would stop. With TESTS_NAME, each build has its tests too and makes the test
-# archive (the package_tests target) beside the release archive, and both are compared. Usage:
+# archive (the package_tests target) beside the release archive, and both are compared. With
+# PROGRAMS, each build makes only those programs (the ones the release archive holds) and the test
+# archive's, then the release archive with cpack, instead of everything (the package target, as
+# docs/release.md builds a release). Usage:
 #   cmake -D SOURCE=<source dir> -D DIR=<dir> -D NAME=<archive name without .zip>
-#         [-D TESTS_NAME=<test archive name without .zip>]
+#         [-D TESTS_NAME=<test archive name without .zip>] [-D PROGRAMS=<targets>]
 #         -D PRESET=<configure preset> -P rebuild-package.cmake
 file(REMOVE_RECURSE ${DIR})
 file(MAKE_DIRECTORY ${DIR})
@@ -59,11 +62,15 @@ endfunction()
 
 set(names ${NAME} ${TESTS_NAME})
 set(targets package)
+if(PROGRAMS)
+    set(targets ${PROGRAMS})
+endif()
 set(testing OFF)
 if(TESTS_NAME)
     list(APPEND targets package_tests)
     set(testing ON)
 endif()
+cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
 
 # Configures FOLDER, with the tests where the test archive is made too, and builds its package
 # targets, in time zone TZ under umask MASK.
@@ -71,8 +78,15 @@ function(build_package folder tz mask)
     set(run sh -c "umask ${mask} && exec \"$@\"" sh ${CMAKE_COMMAND} -E env ${time} TZ=${tz})
     execute_process(COMMAND ${run} ${CMAKE_COMMAND} --preset ${PRESET} -D BUILD_TESTING=${testing}
         WORKING_DIRECTORY ${folder} OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-    execute_process(COMMAND ${run} ${CMAKE_COMMAND} --build --preset ${PRESET} --target ${targets}
+    execute_process(COMMAND ${run} ${CMAKE_COMMAND} --build --preset ${PRESET} --parallel ${cores}
+            --target ${targets}
         WORKING_DIRECTORY ${folder} OUTPUT_VARIABLE output COMMAND_ERROR_IS_FATAL ANY)
+    if(PROGRAMS)
+        execute_process(COMMAND ${run} ${CMAKE_CPACK_COMMAND} --config CPackConfig.cmake
+            WORKING_DIRECTORY ${folder}/build/${PRESET} OUTPUT_VARIABLE packed
+            COMMAND_ERROR_IS_FATAL ANY)
+        string(APPEND output "${packed}")
+    endif()
     foreach(name IN LISTS names)
         string(REGEX MATCH "${name}.zip: times from[^\n]*" said "${output}")
         message(STATUS "${said}")

@@ -3,10 +3,12 @@
 # start, run-tests.cmd with CRLF lines and the licence notices NOTICES, and that no program imports
 # a DLL beyond Windows' own; unpacks it into DIR, runs run-tests.cmd there (through EMULATOR, Wine,
 # where cross-built) and checks that its report holds the system and the display, that every test
-# program ran and passed, and that it ends saying how many passed of how many. Usage:
+# program ran at least one case and passed, and that it ends saying how many passed of how many.
+# With FILTER, a gtest filter, every program runs only the cases it matches (GTEST_FILTER). Usage:
 #   cmake -D CPACK_COMMAND=cpack -D CONFIG=<build>/CPackTestsConfig.cmake -D DIR=<dir>
 #         -D NAME=<name> -D TESTS=<programs> -D STARTED=<programs> -D NOTICES=<files>
-#         -D OBJDUMP=<objdump> [-D EMULATOR=<wine>] -P run-test-archive.cmake
+#         [-D FILTER=<gtest filter>] -D OBJDUMP=<objdump> [-D EMULATOR=<wine session>]
+#         -P run-test-archive.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/make-archive.cmake)
 set(programs ${TESTS} ${STARTED})
 list(TRANSFORM programs APPEND .exe)
@@ -40,6 +42,9 @@ foreach(program IN LISTS programs)
     endforeach()
 endforeach()
 
+if(FILTER)
+    set(ENV{GTEST_FILTER} "${FILTER}")
+endif()
 string(TIMESTAMP start "%s")
 execute_process(COMMAND ${EMULATOR} cmd /c run-tests.cmd WORKING_DIRECTORY ${folder}
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
@@ -65,6 +70,15 @@ list(LENGTH TESTS count)
 foreach(test IN LISTS TESTS)
     if(NOT report MATCHES "===== ${test}: passed")
         string(APPEND wrong "${test} did not run or did not pass\n")
+    else()
+        # What the program printed: from its heading to its result.
+        string(FIND "${report}" "===== ${test}, started" begin)
+        string(FIND "${report}" "===== ${test}: passed" end)
+        math(EXPR length "${end} - ${begin}")
+        string(SUBSTRING "${report}" ${begin} ${length} printed)
+        if(NOT printed MATCHES "\\[  PASSED  \\] [1-9]")
+            string(APPEND wrong "${test} ran no case\n")
+        endif()
     endif()
 endforeach()
 if(NOT report MATCHES "\n${count} of ${count} test programs passed\r?\n$")

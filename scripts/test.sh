@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, cross-builds with the mingw preset and runs every test with ctest
-# under Wine on a virtual X display. Arguments go to ctest: -L quick leaves out the tests labelled
-# long (the long reliability cases, installed_gtest and package_reproducible; ctest -N -L long
-# lists them).
+# Installs what is missing, cross-builds with the mingw preset and runs every test with ctest under
+# Wine, several at once, each in a session of its own (scripts/wine-session.sh: its own virtual X
+# display, copy of the Wine prefix and wineserver). Arguments go to ctest. Without -L or -LE the
+# entries labelled release (the full forms of the archive checks, for a release: docs/release.md)
+# are left out; -L release runs only those, -L quick leaves out the long ones too (ctest -N -L long
+# lists them). PIMBREL_TEST_JOBS sets how many entries run at once (default: a quarter of the
+# cores, at least one), so that the monitor's timed promises keep room on a busy machine.
 set -euo pipefail
 # Every process of the run, the X servers and Wine's among them, lives in a PID namespace whose
 # first process is this script, so that however the run ends, killed included, none outlives it.
@@ -13,14 +16,22 @@ if [ -z "${PIMBREL_RUN_NAMESPACE:-}" ] && unshare --pid --fork --mount-proc true
     exec setpriv --pdeathsig KILL unshare --pid --fork --kill-child --mount-proc -- "$0" "$@"
 fi
 cd "$(dirname "$0")/.."
-. scripts/virtual-screen.sh
 # Wine's own error reports (err:) reach the output of a failing test; its fixme notes would drown
 # them. A start that Wine gives up on silently (CreateProcessW error 1359, seen twice) then says why.
 export WINEDEBUG="${WINEDEBUG:-fixme-all}"
 
+labels=(-LE release)
+for arg in "$@"; do
+    case "$arg" in -L | -LE | --label-regex* | --label-exclude*) labels=() ;; esac
+done
+cores=$(nproc)
+jobs=${PIMBREL_TEST_JOBS:-$((cores / 4 > 1 ? cores / 4 : 1))}
+
 scripts/setup.sh
 # Which system and Wine ran the tests, for logs that hold runs on more than one.
-echo "Testing on Debian $(cat /etc/debian_version) with $(PATH="/usr/lib/wine:$PATH" wine64 --version)"
+echo "Testing on Debian $(cat /etc/debian_version) with $(PATH="/usr/lib/wine:$PATH" wine64 --version), $jobs entries at once on $cores cores"
 cmake --preset mingw >/dev/null
-cmake --build --preset mingw
-on_virtual_screen ctest --preset mingw "$@"
+cmake --build --preset mingw --parallel "$cores"
+# The prefix every session copies, made (once per build tree) and settled before any test starts.
+WINE_UNMANAGED=1 scripts/in-wine.sh true
+ctest --preset mingw --parallel "$jobs" "${labels[@]}" "$@"

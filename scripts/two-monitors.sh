@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Run by ctest inside the project's Wine environment (scripts/in-wine.sh): runs a Wine program on
-# a display of two monitors, in a Wine prefix of its own next to the current one. Xvfb cannot place
+# Run by ctest: runs a Wine program on a display of two monitors, in a session of its own
+# (scripts/wine-session.sh: its own copy of the Wine prefix and wineserver). Xvfb cannot place
 # monitors side by side, so this is an X server of its own, Xorg with the dummy video driver,
 # whose two RandR outputs xrandr places: the primary 1280 x 1024 and another 1024 x 768 right of,
 # left of or above it (LAYOUT), top- or left-aligned, so that a gap lies beside the smaller one.
@@ -84,5 +84,4 @@ xrandr >/dev/null
 echo "Two monitors, the other $where the primary, on display $DISPLAY:"
 xrandr --listmonitors
 
-export WINEPREFIX="$WINEPREFIX-two-monitors"
-PIMBREL_MONITORS=$layout scripts/in-wine.sh wine64 "$@"
+PIMBREL_DISPLAY=$DISPLAY PIMBREL_MONITORS=$layout scripts/wine-session.sh "$@"
