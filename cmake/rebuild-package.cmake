@@ -62,8 +62,11 @@ endfunction()
 
 set(names ${NAME} ${TESTS_NAME})
 set(targets package)
+set(only_programs)
 if(PROGRAMS)
     set(targets ${PROGRAMS})
+    # cpack builds the preinstall target first, which builds everything unless told not to.
+    set(only_programs -D CMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON)
 endif()
 set(testing OFF)
 if(TESTS_NAME)
@@ -77,6 +80,7 @@ cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
 function(build_package folder tz mask)
     set(run sh -c "umask ${mask} && exec \"$@\"" sh ${CMAKE_COMMAND} -E env ${time} TZ=${tz})
     execute_process(COMMAND ${run} ${CMAKE_COMMAND} --preset ${PRESET} -D BUILD_TESTING=${testing}
+            ${only_programs}
         WORKING_DIRECTORY ${folder} OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
     execute_process(COMMAND ${run} ${CMAKE_COMMAND} --build --preset ${PRESET} --parallel ${cores}
             --target ${targets}
