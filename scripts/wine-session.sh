@@ -23,6 +23,13 @@ dir=$(mktemp -d "$project/build/sessions/XXXXXX")
 xvfb=
 cleanup() {
     WINEPREFIX=$dir/prefix wineserver -k 2>/dev/null || true
+    WINEPREFIX=$dir/prefix wineserver -w 2>/dev/null || true
+    # Wine keeps its server's socket in a folder of /tmp that the prefix names.
+    local server
+    server=$(cat "$dir/prefix/wineserver" 2>/dev/null) || true
+    if [[ $server =~ ^wine-[A-Za-z0-9]+$ ]]; then
+        rm -rf --one-file-system "/tmp/$server"
+    fi
     if [ -n "$xvfb" ]; then
         kill "$xvfb" 2>/dev/null || true
         wait "$xvfb" 2>/dev/null || true
@@ -39,6 +46,8 @@ mkdir "$dir/prefix/drive_c"
 (cd "$template/drive_c" && find . -mindepth 1 -maxdepth 1 ! -name windows \
     -exec cp -a {} "$dir/prefix/drive_c/" \;)
 cp -al "$template/drive_c/windows" "$dir/prefix/drive_c/windows"
+# The template's server folder is not this session's: Wine makes one and names it here.
+rm -f "$dir/prefix/wineserver"
 export WINEPREFIX=$dir/prefix
 
 if [ -n "${PIMBREL_DISPLAY:-}" ]; then
