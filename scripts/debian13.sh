@@ -18,7 +18,7 @@
 # the command ends or this script is killed, and its mounts with them. The project is mounted at
 # its own path, with its build/debian13 over its build/, so that scripts/test.sh runs unchanged and
 # the Debian 12 build and Wine prefixes under build/ stay as they are. /tmp is the host's, so that
-# xvfb-run -a on either system sees the other's displays: X's abstract sockets are shared anyway.
+# the X servers of either system see the other's displays: X's abstract sockets are shared anyway.
 set -euo pipefail
 project=$(cd "$(dirname "$0")/.." && pwd -P)
 root=${PIMBREL_DEBIAN13_ROOT:-/var/lib/pimbrel/debian13}

@@ -3,7 +3,7 @@
 # current commit, so with a new build and new Wine prefixes, and prints each run's result, time and
 # failing cases, then "runs: P passed, F failed". --on says on which system: debian12, this machine
 # (scripts/test.sh, the default), debian13, the root of scripts/debian13.sh (scripts/debian13.sh
-# test; the root lies outside the clones and is made once), or both, one after the other (.ci/run).
+# test; the root lies outside the clones and is made once), or both, side by side (.ci/run).
 # With --busy, another process keeps one core busy for the whole time; with --busy=K, K processes
 # keep K cores busy, and --busy=all keeps every core busy (both, on a two-core machine), as when a
 # new user's machine is wholly taken by other work. A tool for people, not part of CI.
