@@ -15,9 +15,18 @@ if [ -z "${PIMBREL_RUN_NAMESPACE:-}" ] && unshare --pid --fork --mount-proc true
     export PIMBREL_RUN_NAMESPACE=1
     exec setpriv --pdeathsig KILL unshare --pid --fork --kill-child --mount-proc -- "$0" "$@"
 fi
+# Wine's preloader lies just below the address of Windows' shared user data (0x7ffe0000), and the
+# kernel begins a process's heap at a random place in the gigabyte above the program: now and then
+# the heap takes that address and the new process ends before it starts ("failed to map the shared
+# user data", CreateProcess error 1359). Without address randomization the heap begins below it,
+# every time. Where randomization cannot be turned off (a container's seccomp) the run goes on.
+if [ -z "${PIMBREL_NO_RANDOMIZE:-}" ] && setarch "$(uname -m)" -R true 2>/dev/null; then
+    export PIMBREL_NO_RANDOMIZE=1
+    exec setarch "$(uname -m)" -R "$0" "$@"
+fi
 cd "$(dirname "$0")/.."
 # Wine's own error reports (err:) reach the output of a failing test; its fixme notes would drown
-# them. A start that Wine gives up on silently (CreateProcessW error 1359, seen twice) then says why.
+# them. A start that Wine gives up on (CreateProcessW error 1359) then says why.
 export WINEDEBUG="${WINEDEBUG:-fixme-all}"
 
 labels=(-LE release)
