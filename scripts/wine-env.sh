@@ -1,8 +1,7 @@
 # Sourced by the scripts: a private Wine prefix inside the build tree, quiet Wine, and helpers to
 # start and stop one persistent wineserver (each Wine process then starts in a fraction of a second).
 # On a virtual display there is no window manager: WINE_UNMANAGED=1 tells Wine not to wait for
-# one (it would wait two seconds for every window that closes). WINE_LOGPIXELS=N makes a new
-# prefix with its display scaled to N dots per inch.
+# one (it would wait two seconds for every window that closes).
 WINE_DIR=/usr/lib/wine
 if [ "${WINE_UNMANAGED:-0}" = 1 ]; then
     export WINEPREFIX="${WINEPREFIX:-$PWD/build/wine-xvfb}"
@@ -21,20 +20,13 @@ wine_start() {
         if [ "${WINE_UNMANAGED:-0}" = 1 ]; then
             wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
         fi
-        if [ -n "${WINE_LOGPIXELS:-}" ]; then
-            wine64 reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
-                /d "$WINE_LOGPIXELS" /f >/dev/null 2>&1
-            wine64 reg add 'HKCU\Software\Wine\Fonts' /v LogPixels /t REG_DWORD \
-                /d "$WINE_LOGPIXELS" /f >/dev/null 2>&1
-        fi
         # wineboot -i leaves its own server running, and `wineserver -p` below would then leave
         # it as it is (it exits with code 2): not persistent, so it ends, taking the desktop
-        # process and the services with it, as soon as no program of the prefix runs (as while
-        # the 150 % run makes its own prefix), and every later program starts them all again,
-        # seconds each. So wait until that server has ended: by then the new prefix has settled
-        # (a second services.exe and more device processes run for seconds after wineboot -i
-        # returns) and the registry is saved, which Wine 8.0 reads, the scale among it, only when
-        # its server starts.
+        # process and the services with it, as soon as no program of the prefix runs, and every
+        # later program starts them all again, seconds each. So wait until that server has ended:
+        # by then the new prefix has settled (a second services.exe and more device processes run
+        # for seconds after wineboot -i returns) and the registry is saved, which the copies of
+        # scripts/wine-session.sh take.
         wineserver -w
     fi
     wineserver -p
