@@ -4,8 +4,9 @@
 # display, copy of the Wine prefix and wineserver). Arguments go to ctest. Without -L or -LE the
 # entries labelled release (the full forms of the archive checks, for a release: docs/release.md)
 # are left out; -L release runs only those, -L quick only the quick ones (ctest -N -L long lists
-# the others), -LE 'release|once' leaves out too what .ci/run runs on one system only. PIMBREL_TEST_JOBS sets how many entries run at once (default: a quarter of the
-# cores, at least one), so that the monitor's timed promises keep room on a busy machine.
+# the others), -LE 'release|once' leaves out too what .ci/run runs on one system only.
+# PIMBREL_TEST_JOBS sets how many entries run at once (default: a quarter of the cores, at least
+# one), so that the monitor's timed promises keep room on a busy machine.
 set -euo pipefail
 # Every process of the run, the X servers and Wine's among them, lives in a PID namespace whose
 # first process is this script, so that however the run ends, killed included, none outlives it.
