@@ -14,8 +14,8 @@ namespace
 {
 
 const TFormLayout kForm2Layout = {
-    .className = L"TForm2",
-    .caption = L"Form2",
+    .className = pimbrel::kMonitorClass,
+    .caption = pimbrel::kMonitorCaption,
     .clientWidth = 171,
     .clientHeight = 87,
     .screenCenter = true,

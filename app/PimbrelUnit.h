@@ -7,7 +7,7 @@
 #include "widgets/Image.h"
 #include "widgets/Timer.h"
 
-#include "examples/LastLook.h"
+#include "app/LastLookMessage.h"
 #include "win32/DpiAwareness.h"
 
 #include <memory>

@@ -1,9 +1,10 @@
 # Run by ctest before package_test: makes the release archive afresh with CPack, as the package
 # target does, checks that it holds exactly what a user needs (Pimbrel.exe, PimbrelReport.exe,
 # README.md, LICENSE, CHANGELOG.md, CONTRIBUTING.md, the licence notices NOTICES, the pages and
-# pictures of docs/, and examples/ with WaitForReady.exe built beside its sources) and that the
-# checksum file beside it gives its SHA-256, unpacks it, and checks that every relative link of its
-# README, pictures included, resolves inside it, all inside DIR. Usage:
+# pictures of docs/, and examples/ with WaitForReady.exe built beside its sources and the
+# monitor's message, app/LastLookMessage.h) and that the checksum file beside it gives its SHA-256,
+# unpacks it, and checks that every relative link of its README, pictures included, resolves
+# inside it, all inside DIR. Usage:
 #   cmake -D CPACK_COMMAND=cpack -D CONFIG=<build>/CPackConfig.cmake -D DIR=<dir> -D NAME=<name>
 #         -D SOURCE=<source dir> -D NOTICES=<files> -D PYTHON=<python3> -P unpack-package.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/make-archive.cmake)
@@ -11,7 +12,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/make-archive.cmake)
 file(GLOB_RECURSE pages RELATIVE ${SOURCE} ${SOURCE}/docs/*.md ${SOURCE}/docs/*.png)
 file(GLOB_RECURSE examples RELATIVE ${SOURCE} ${SOURCE}/examples/*.cpp ${SOURCE}/examples/*.h)
 make_archive(Pimbrel.exe PimbrelReport.exe README.md LICENSE CHANGELOG.md CONTRIBUTING.md
-    ${NOTICES} examples/WaitForReady.exe ${pages} ${examples})
+    ${NOTICES} examples/WaitForReady.exe examples/LastLookMessage.h ${pages} ${examples})
 
 # Whatever the README links to or shows lies beside it, so that it reads the same unpacked.
 execute_process(COMMAND ${PYTHON} ${SOURCE}/cmake/check-links.py ${DIR}/${NAME}

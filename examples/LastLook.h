@@ -1,19 +1,22 @@
-// The monitor's answer to "which look made the verdict you show?", and a wait for a READY that is
-// newer than the one asking. The status line alone cannot tell a script whether its READY was seen
-// before or after the script's last command: it holds the last look's verdict, up to a period old.
-// So the monitor window answers the registered message kLastLookMessage (both parameters 0) with
-// one 32-bit value that holds the number of its last finished look and that look's verdict, taken
-// together so that they always come from the same look:
-//   bits 0-1   the verdict: 0 none (the status line is empty), 1 READY, 2 BUSY
-//   bit  2     a look was under way when the monitor answered: the monitor answers messages sent
-//              to it while a look waits for the CAD program's answer, so that look began before
-//              the question and ends after it
-//   bits 3-31  the number of the last finished look: 0 until the first look ends, then 1, 2, ...
-//              up to kLastLookMax, after which it goes on from 1 (about 620 days at ten looks a
-//              second); a look that ends in an error is not counted and changes nothing
-// Shared by the monitor and examples/WaitForReady.cpp; C++17 and user32 only, so that it can be
-// copied with the example.
+// A wait for a READY that saw the script's command, for a script that drives the CAD program and
+// asks the monitor (LastLookMessage.h, beside this file) which look made its verdict.
+//
+// A look number promises one thing: a look numbered after the answer to a question (and after the
+// look under way then) began after that question. It does not promise that the CAD program had
+// drawn the command's response by then. The keys a script sends wait in the CAD program's input
+// queue behind the messages each look sends it, and its new prompt reaches the screen only after
+// the program has drawn it: a look that began after the command can still copy the line from
+// before. So the wait takes READY from a look that began after the command, and only once either
+// a look that began after the command read BUSY (the response was on the screen, and has gone
+// again) or the settling time has passed (a look that began that long after the command reads
+// READY), whichever comes first.
+//
+// The wait follows the monitor window it found first: a monitor that closes or starts its count
+// again (started anew) during the wait cannot say anything of the command, and ends the wait.
+// C++17 and user32 only, so that it can be copied with the example.
 #pragma once
+
+#include "LastLookMessage.h"
 
 #include <windows.h>
 
@@ -22,48 +25,27 @@
 namespace pimbrel
 {
 
-inline constexpr wchar_t kLastLookMessage[] = L"Pimbrel.LastLook";
+// How long after the command a look must begin to be trusted without a BUSY seen first. A CAD
+// program that answers its messages takes its command's keys at once and draws the response in a
+// frame or two; one that needs longer, because it stops taking messages for its work, is BUSY to
+// the monitor once it keeps a look waiting for half a second (the monitor's bound on an answer).
+// Five looks covers the first and leaves room for the second.
+inline constexpr DWORD kSettleMs = 500;
 
-enum class Verdict : std::uint32_t
+// A monitor that answers 0 to every question for this long does not know kLastLookMessage (an
+// older Pimbrel, where the message is unknown): one that knows it ends its first look a period
+// after its window opens, and says that a look is under way while one waits.
+inline constexpr DWORD kUnknownAfterMs = 5000;
+
+// How the wait ends; the example's exit codes.
+enum WaitExit : int
 {
-    None = 0,
-    Ready = 1,
-    Busy = 2,
+    kReady = 0,         // READY from a look that saw the command
+    kNotReady = 1,      // the monitor was found but showed no such READY in time
+    kNoMonitor = 2,     // no monitor window was found in time
+    kMonitorGone = 3,   // the monitor followed closed, or started its count again
+    kMonitorTooOld = 4, // the monitor answers 0 for ever: it does not know the message
 };
-
-inline constexpr std::uint32_t kLastLookMax = (1u << 29) - 1;
-
-struct LastLook
-{
-    std::uint32_t number = 0; // 0: no look has finished yet
-    Verdict verdict = Verdict::None;
-    bool lookUnderWay = false;
-};
-
-inline constexpr std::uint32_t Encode(const LastLook &look)
-{
-    return look.number << 3 | (look.lookUnderWay ? 4u : 0u) |
-           static_cast<std::uint32_t>(look.verdict);
-}
-
-inline constexpr LastLook Decode(std::uint32_t value)
-{
-    return {value >> 3, static_cast<Verdict>(value & 3), (value & 4) != 0};
-}
-
-// The number that follows look n.
-inline constexpr std::uint32_t NextLook(std::uint32_t n)
-{
-    return n >= kLastLookMax ? 1 : n + 1;
-}
-
-// How many looks after look `from` (0: before the first) look `to` finished, across the wrap.
-inline constexpr std::uint32_t LooksSince(std::uint32_t from, std::uint32_t to)
-{
-    if (from == 0)
-        return to;
-    return (to + kLastLookMax - from) % kLastLookMax;
-}
 
 inline const wchar_t *VerdictText(Verdict v)
 {
@@ -73,7 +55,7 @@ inline const wchar_t *VerdictText(Verdict v)
 // The monitor window, or nullptr while none is open.
 inline HWND FindMonitor()
 {
-    return FindWindowW(L"TForm2", L"Form2");
+    return FindWindowW(kMonitorClass, kMonitorCaption);
 }
 
 // Asks the monitor for its last look; false when it gave no answer within answerMs.
@@ -89,54 +71,78 @@ inline bool AskLastLook(HWND monitor, DWORD answerMs, LastLook &look)
     return true;
 }
 
+// Whether look `look` began after the question that `asked` answered.
+inline constexpr bool BeganAfter(const LastLook &asked, const LastLook &look)
+{
+    return LooksSince(asked.number, look.number) > (asked.lookUnderWay ? 1u : 0u);
+}
+
+// Whether one monitor's count cannot go from `from` to `to`: it began again.
+inline constexpr bool CountedAgain(std::uint32_t from, std::uint32_t to)
+{
+    return to == 0 ? from != 0 : LooksSince(from, to) > kLastLookMax / 2;
+}
+
 struct WaitResult
 {
-    int exitCode;  // 0 READY, 1 the monitor was found but showed no fresh READY in time, 2 none
-    LastLook last; // the last answer read; on 0, the look whose READY was taken
+    int exitCode;  // a WaitExit
+    LastLook last; // the last answer read; on kReady, the look whose READY was taken
 };
 
-// Waits up to timeoutMs for a READY from a look that began at least laterMs after this call: the
-// first question asked after that moment counts the looks, and a look that finished before its
-// answer, or was under way when it was given, is never taken. onStatus(text) is called with each
-// new status line text read.
+// Waits up to timeoutMs for a READY that saw a command given just before this call, with settleMs
+// the settling time (0: READY from any look that began after the call). onStatus(text) is called
+// with each new status line text read.
 template <typename OnStatus>
-WaitResult WaitForFreshReady(DWORD timeoutMs, DWORD laterMs, OnStatus onStatus)
+WaitResult WaitForFreshReady(DWORD timeoutMs, DWORD settleMs, OnStatus onStatus)
 {
     const ULONGLONG start = GetTickCount64();
-    const ULONGLONG end = start + timeoutMs;
-    bool found = false;
-    HWND baselineOf = nullptr; // the window whose looks are counted from `baseline`
-    std::uint32_t baseline = 0;
-    std::uint32_t freshAfter = 0; // looks after the baseline that may still have begun too early
-    bool read = false;
+    HWND monitor = nullptr; // the monitor followed: the first found
+    bool read = false;      // it has answered
+    ULONGLONG firstAnswerAt = 0;
+    bool knowsMessage = false;
+    LastLook command;      // its first answer: the looks after it began after the command
+    bool settled = false;  // a question has been answered after the settling time
+    LastLook settledAsk;   // the first such answer
+    bool busySeen = false; // a look that began after the command read BUSY
     LastLook last;
     for (;;)
     {
         // Read before the question, so that the answer is given after the moment.
-        const bool due = GetTickCount64() >= start + laterMs;
-        const HWND monitor = FindMonitor();
-        found = found || monitor;
+        const bool due = GetTickCount64() >= start + settleMs;
+        if (!monitor)
+            monitor = FindMonitor();
+        else if (!IsWindow(monitor))
+            return {kMonitorGone, last};
         LastLook look;
         if (monitor && AskLastLook(monitor, 1000, look))
         {
+            if (read && CountedAgain(last.number, look.number))
+                return {kMonitorGone, look};
             if (!read || look.verdict != last.verdict)
                 onStatus(VerdictText(look.verdict));
+            if (!read)
+            {
+                command = look;
+                firstAnswerAt = GetTickCount64();
+            }
             read = true;
             last = look;
-            // A monitor started again counts its looks afresh, so its looks are counted from
-            // its own first answer.
-            if (monitor != baselineOf && due)
+            knowsMessage = knowsMessage || Encode(look) != 0;
+            if (due && !settled)
             {
-                baselineOf = monitor;
-                baseline = look.number;
-                freshAfter = look.lookUnderWay ? 1 : 0;
+                settled = true;
+                settledAsk = look;
             }
-            else if (monitor == baselineOf && look.verdict == Verdict::Ready &&
-                     LooksSince(baseline, look.number) > freshAfter)
-                return {0, look};
+            const bool afterCommand = BeganAfter(command, look);
+            busySeen = busySeen || (afterCommand && look.verdict == Verdict::Busy);
+            if (afterCommand && look.verdict == Verdict::Ready &&
+                (busySeen || (settled && BeganAfter(settledAsk, look))))
+                return {kReady, look};
+            if (!knowsMessage && GetTickCount64() - firstAnswerAt >= kUnknownAfterMs)
+                return {kMonitorTooOld, look};
         }
-        if (GetTickCount64() >= end)
-            return {found ? 1 : 2, last};
+        if (GetTickCount64() >= start + timeoutMs)
+            return {monitor ? kNotReady : kNoMonitor, last};
         Sleep(20); // a few questions a look: the monitor looks every 100 ms
     }
 }

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace
@@ -20,6 +22,7 @@ namespace
 constexpr wchar_t kPanelClass[] = L"StandInPanel";
 constexpr wchar_t kInputClass[] = L"StandInInput";
 constexpr UINT WM_APP_HANG = WM_APP + 1;
+constexpr UINT_PTR kLagTimer = 1;
 
 constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
 constexpr COLORREF kGrey = RGB(0x80, 0x80, 0x80);
@@ -46,6 +49,7 @@ struct StandIn
     std::wstring cover = L"none";
     int decoys = 0;
     int delay = 0; // ms before the input window answers a text message
+    int lag = 0;   // ms before a pattern or enabled command shows
     bool children = true;
     bool enabled = true;
     int inputWidth = 400;
@@ -61,6 +65,12 @@ struct StandIn
     UniqueKernelHandle ghostThread; // while a hang with a ghost window lasts
     UniqueKernelHandle ghostStop;
     UniqueKernelHandle awake; // set except while a hang lasts (StandInAwakeEvent)
+    struct Lagging
+    {
+        ULONGLONG due; // GetTickCount64 time
+        std::wstring command;
+    };
+    std::deque<Lagging> lagging; // pattern and enabled commands yet to show, in order
 };
 
 StandIn app;
@@ -227,12 +237,21 @@ void Layout()
         ShowWindow(app.coverWindow, SW_HIDE);
 }
 
-bool Apply(std::wstring_view command)
+bool Apply(std::wstring_view command, bool atOnce = false)
 {
     const size_t eq = command.find(L'=');
     const std::wstring_view name = command.substr(0, eq);
     const std::wstring value(eq == std::wstring_view::npos ? L"" : command.substr(eq + 1));
     const int number = std::wcstol(value.c_str(), nullptr, 10);
+    // As a CAD program whose command's keys wait behind the messages sent to it, then take a
+    // moment to draw: the line changes lag ms later, and every message is answered meanwhile.
+    if (app.lag > 0 && !atOnce && app.main && (name == L"pattern" || name == L"enabled"))
+    {
+        app.lagging.push_back({GetTickCount64() + app.lag, std::wstring(command)});
+        if (app.lagging.size() == 1)
+            SetTimer(app.main, kLagTimer, static_cast<UINT>(app.lag), nullptr);
+        return true;
+    }
     if (name == L"class")
         app.className = value;
     else if (name == L"title")
@@ -273,6 +292,8 @@ bool Apply(std::wstring_view command)
         app.decoys = number;
     else if (name == L"delay")
         app.delay = number;
+    else if (name == L"lag")
+        app.lag = number;
     else if (name == L"front")
     {
         // As when a user clicks the CAD program: on top of the ordinary windows, and active.
@@ -304,6 +325,21 @@ bool Apply(std::wstring_view command)
         RedrawWindow(app.input, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     }
     return true;
+}
+
+// Shows the lagging commands that are due, and waits for the next.
+void ShowLagging()
+{
+    KillTimer(app.main, kLagTimer);
+    const ULONGLONG now = GetTickCount64();
+    while (!app.lagging.empty() && app.lagging.front().due <= now)
+    {
+        const std::wstring command = std::move(app.lagging.front().command);
+        app.lagging.pop_front();
+        Apply(command, true);
+    }
+    if (!app.lagging.empty())
+        SetTimer(app.main, kLagTimer, static_cast<UINT>(app.lagging.front().due - now), nullptr);
 }
 
 void OnKey(WPARAM key)
@@ -343,6 +379,10 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
                                         data->cbData / sizeof(wchar_t));
         return Apply(command);
     }
+    case WM_TIMER:
+        if (wParam == kLagTimer)
+            ShowLagging();
+        return 0;
     case WM_APP_HANG:
         Sleep(static_cast<DWORD>(wParam)); // a CAD program busy without pumping messages
         if (app.ghostThread)

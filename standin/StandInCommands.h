@@ -15,6 +15,8 @@
 //   ghost=MS        hang for MS ms; a window of another thread covers the main window while
 //                   the system calls it hung, as Windows' ghost window would
 //   delay=MS        answer each text message of the input window after MS ms (0: at once)
+//   lag=MS          show each later pattern or enabled command MS ms after it arrives, taking
+//                   messages meanwhile, as a CAD program drawing a command's response (0: at once)
 //   front           raise the main window above the other ordinary windows and activate it
 //   awareness=A     (start only) per-monitor: per-monitor DPI aware; none (default): declares no
 //                   DPI awareness, so the system draws it stretched on a scaled display

@@ -3,7 +3,8 @@
 // stand-in: what it prints and its exit code must follow what the monitor shows, so that the
 // example cannot go stale. Its wait (examples/LastLook.h) is also run in this process, as a
 // script that reads the monitor from its own process does: a process start under Wine takes
-// longer than a look, and would hide a READY taken from a look made before the command.
+// longer than a look, and would hide a READY taken from a look made before the command. So is the
+// README's rule, followed to the letter by a script of this file's own.
 #include "app/Strip.h"
 #include "examples/LastLook.h"
 #include "host/ZelkCtrl2015.h"
@@ -25,6 +26,7 @@
 #include <atomic>
 #include <cstdio>
 #include <optional>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -33,12 +35,17 @@
 namespace
 {
 
+ConsoleProcess StartExample(const std::vector<std::wstring> &args)
+{
+    return ConsoleProcess(PathBesideExe(L"WaitForReady.exe"), args);
+}
+
 ConsoleProcess StartExample(DWORD timeoutMs, std::optional<DWORD> laterMs = std::nullopt)
 {
     std::vector<std::wstring> args{std::to_wstring(timeoutMs)};
     if (laterMs)
         args.push_back(std::to_wstring(*laterMs));
-    return ConsoleProcess(PathBesideExe(L"WaitForReady.exe"), args);
+    return StartExample(args);
 }
 
 // The example's output with Windows' line ends made plain.
@@ -66,7 +73,8 @@ struct OutcomeCase
 TEST(WaitForReadyExample, ExitCodeAndOutputFollowWhatTheMonitorShows)
 {
     const OutcomeCase cases[] = {
-        // READY is there before it starts: how soon it reads it is the machine's speed.
+        // READY is there before it starts, and no command changes it: taken once the settling
+        // time has passed; how soon after is the machine's speed.
         {"ready",
          L"pattern=ready",
          true,
@@ -246,7 +254,7 @@ TEST(WaitForFreshReady, NeverTakesTheReadyOfALookBeforeTheCommandAndTakesTheNext
             }
             std::atomic<bool> returned = false;
             pimbrel::WaitResult result{};
-            std::thread waiter([&] {
+            std::jthread waiter([&] { // joined on every way out, failed assertions too
                 result = pimbrel::WaitForFreshReady(kMachineWaitMs, 0, [](const wchar_t *) {});
                 returned = true;
             });
@@ -330,7 +338,7 @@ TEST(WaitForFreshReady, TakesReadyOnlyFromALookThatBeganAsMuchLaterAsAsked)
     std::atomic<bool> returned = false;
     pimbrel::WaitResult result{};
     const ULONGLONG start = GetTickCount64();
-    std::thread waiter([&] {
+    std::jthread waiter([&] { // joined on every way out, failed assertions too
         result = pimbrel::WaitForFreshReady(kMachineWaitMs, kLaterMs, [](const wchar_t *) {});
         returned = true;
     });
@@ -344,6 +352,296 @@ TEST(WaitForFreshReady, TakesReadyOnlyFromALookThatBeganAsMuchLaterAsAsked)
     EXPECT_FALSE(early);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_GE(pimbrel::LooksSince(due.number, result.last.number), due.lookUnderWay ? 2u : 1u);
+}
+
+// Anything but whole milliseconds in range: a one-line usage and its own exit code, before any
+// wait (no monitor runs: a wait would end only when its time is up). The bounds themselves pass.
+TEST(WaitForReadyExample, RefusesArgumentsThatAreNotWholeMillisecondsBeforeItWaits)
+{
+    const std::string usage = "usage: WaitForReady [TIMEOUT_MS [LATER_MS]], whole milliseconds "
+                              "from 0 to 86400000 (30000 and 500 by default)\n";
+    const std::vector<std::wstring> bad[] = {
+        {L"abc"},        {L"30s"},        {L"-1"},          {L""},
+        {L"+5"},         {L" 100"},       {L"1.5"},         {L"86400001"},
+        {L"4294967296"}, {L"1000", L"x"}, {L"1000", L"-5"}, {L"1000", L"500", L"3"},
+    };
+    for (const std::vector<std::wstring> &args : bad)
+    {
+        SCOPED_TRACE(Narrow(args.back()));
+        ConsoleProcess example = StartExample(args);
+        EXPECT_EQ(example.Exit(kMachineWaitMs), 5u) << Plain(example.Output());
+        EXPECT_EQ(Plain(example.Output()), usage);
+    }
+    ConsoleProcess inRange = StartExample({L"0", L"86400000"});
+    EXPECT_EQ(inRange.Exit(kMachineWaitMs), 2u) << Plain(inRange.Output());
+    EXPECT_EQ(Plain(inRange.Output()), "no Pimbrel window within 0 ms\n");
+}
+
+// It follows the monitor it found first: a second monitor started meanwhile is not asked, and
+// once the first closes the wait ends with its own exit code instead of counting the second's
+// looks as the first's.
+TEST(WaitForReadyExample, EndsWhenTheMonitorItFollowsClosesThoughAnotherRuns)
+{
+    StandInProcess standIn{L"pattern=busy"};
+    std::optional<MonitorProcess> first;
+    first.emplace();
+    ASSERT_TRUE(WaitFor([&] { return first->Status() == L"BUSY"; }));
+    ConsoleProcess example = StartExample(std::vector<std::wstring>{});
+    ASSERT_TRUE(WaitFor([&] {
+        return Plain(example.Output()).find("status line: \"BUSY\"\n") != std::string::npos;
+    })) << example.Output();
+    MonitorProcess second;
+    ASSERT_TRUE(WaitFor([&] { return second.Status() == L"BUSY"; }));
+    EXPECT_FALSE(example.Exit(0).has_value()) << example.Output();
+    first.reset(); // closed as a user closes it
+    EXPECT_EQ(example.Exit(kMachineWaitMs), 3u) << example.Output();
+    EXPECT_EQ(Plain(example.Output()),
+              "status line: \"BUSY\"\nthe Pimbrel window closed or was started anew while "
+              "waiting\n");
+}
+
+// A window of the monitor's class and caption in this process that answers the monitor's message
+// with `answers`, one a question, and with the last of them for ever after.
+class FakeMonitor
+{
+  public:
+    explicit FakeMonitor(std::vector<std::uint32_t> answers) : answers_(std::move(answers))
+    {
+        const HINSTANCE instance = GetModuleHandleW(nullptr);
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = instance;
+        wc.lpszClassName = pimbrel::kMonitorClass;
+        RegisterClassW(&wc); // the first case registers it; later ones find it there
+        window_.reset(CreateWindowExW(0, pimbrel::kMonitorClass, pimbrel::kMonitorCaption,
+                                      WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, instance,
+                                      this));
+        if (!window_)
+            throw std::runtime_error("cannot create a window of the monitor's class");
+    }
+
+  private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        static const UINT lastLook = RegisterWindowMessageW(pimbrel::kLastLookMessage);
+        if (message == WM_NCCREATE)
+            SetWindowLongPtrW(hwnd, GWLP_USERDATA,
+                              reinterpret_cast<LONG_PTR>(
+                                  reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams));
+        auto *self = reinterpret_cast<FakeMonitor *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (message != lastLook || !self)
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+        const std::uint32_t answer =
+            self->answers_[std::min(self->next_, self->answers_.size() - 1)];
+        ++self->next_;
+        return answer;
+    }
+
+    std::vector<std::uint32_t> answers_;
+    size_t next_ = 0;
+    UniqueWindow window_;
+};
+
+// What no real monitor of today answers, and the wait must still not read as a busy CAD program
+// or take as READY: an older Pimbrel, which does not know the message (the window answers 0 for
+// ever), and a count that goes back in the same window.
+TEST(WaitForFreshReady, EndsOnAMonitorThatDoesNotKnowTheMessageOrWhoseCountGoesBack)
+{
+    using pimbrel::Encode;
+    using pimbrel::Verdict;
+    const struct
+    {
+        const char *name;
+        std::vector<std::uint32_t> answers;
+        int exitCode;
+    } cases[] = {
+        {"an older Pimbrel", {0}, pimbrel::kMonitorTooOld},
+        // Counted on, look 3 would be a READY that began after the command, after a BUSY.
+        {"count gone back",
+         {Encode({100, Verdict::Busy, false}), Encode({101, Verdict::Busy, false}),
+          Encode({3, Verdict::Ready, false})},
+         pimbrel::kMonitorGone},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const FakeMonitor fake(c.answers);
+        std::atomic<bool> returned = false;
+        pimbrel::WaitResult result{};
+        std::jthread waiter([&] { // joined on every way out, failed assertions too
+            result = pimbrel::WaitForFreshReady(kMachineWaitMs, 0, [](const wchar_t *) {});
+            returned = true;
+        });
+        // The fake answers from this thread, so this thread takes messages while it waits.
+        EXPECT_TRUE(WaitFor([&] { return returned.load(); }));
+        waiter.join();
+        EXPECT_EQ(result.exitCode, c.exitCode);
+    }
+}
+
+// The README's rule, followed to the letter by a script's own code: the monitor's window found
+// once and its handle kept; asked once right after the command (n0, u0); READY taken only from a
+// look numbered n0 + 1 + u0 or later, and only once such a look has read BUSY, or from a look
+// numbered n1 + 1 + u1 or later, where n1 and u1 answer the first question asked once the settling
+// time has passed since the command. Ends with the example's exit codes.
+pimbrel::WaitResult ReadmeScriptWait(DWORD timeoutMs, DWORD settleMs)
+{
+    using pimbrel::Verdict;
+    const ULONGLONG commandAt = GetTickCount64();
+    const HWND monitor = pimbrel::FindMonitor();
+    if (!monitor)
+        return {pimbrel::kNoMonitor, {}};
+    pimbrel::LastLook n0, n1, look;
+    bool asked = false, settled = false, busySeen = false;
+    const auto numberedFrom = [&](const pimbrel::LastLook &n) {
+        return pimbrel::LooksSince(n.number, look.number) >= 1u + (n.lookUnderWay ? 1u : 0u);
+    };
+    while (GetTickCount64() < commandAt + timeoutMs)
+    {
+        const bool settlingOver = GetTickCount64() >= commandAt + settleMs;
+        if (!IsWindow(monitor))
+            return {pimbrel::kMonitorGone, look};
+        if (pimbrel::AskLastLook(monitor, 1000, look))
+        {
+            if (!asked)
+                n0 = look;
+            asked = true;
+            if (settlingOver && !settled)
+                n1 = look;
+            settled = settled || settlingOver;
+            busySeen = busySeen || (numberedFrom(n0) && look.verdict == Verdict::Busy);
+            if (look.verdict == Verdict::Ready && numberedFrom(n0) &&
+                (busySeen || (settled && numberedFrom(n1))))
+                return {pimbrel::kReady, look};
+        }
+        Sleep(20);
+    }
+    return {pimbrel::kNotReady, look};
+}
+
+// A wait run in this process beside the command, on a thread of its own that is joined on every
+// way out, failed assertions too.
+class InProcessWait
+{
+  public:
+    explicit InProcessWait(std::function<pimbrel::WaitResult()> wait)
+        : thread_([this, wait = std::move(wait)] {
+              result_ = wait();
+              returnedAt_ = GetTickCount64();
+              returned_ = true;
+          })
+    {
+    }
+    bool Returned() const
+    {
+        return returned_;
+    }
+    pimbrel::WaitResult Join()
+    {
+        thread_.join();
+        return result_;
+    }
+    ULONGLONG ReturnedAt() const // valid once joined
+    {
+        return returnedAt_;
+    }
+
+  private:
+    pimbrel::WaitResult result_{};
+    ULONGLONG returnedAt_ = 0;
+    std::atomic<bool> returned_ = false;
+    std::jthread thread_; // last: started once the members it writes exist
+};
+
+// A script's command whose response the CAD program draws only a moment after the command reaches
+// it (the stand-in's lag: it answers every message meanwhile, as a CAD program whose keys wait
+// behind the looks' messages), given at every phase of the monitor's period, for lags up to the
+// settling time. The example with its defaults, its wait run in this process and the README's rule
+// never end READY before the response has shown and gone again; the two run here end READY from
+// the first or second look that began after the line was empty again.
+TEST(SlowResponse, NoWaitEndsReadyBeforeTheCommandsResponseHasShownAndGone)
+{
+    // Up to the settling time, less room for the stand-in's timer and its paint to reach the
+    // screen.
+    constexpr DWORD kLagsMs[] = {0, 50, 100, 150, 250, 350};
+    constexpr int kPhases = 4;
+    constexpr DWORD kPeriodMs = 100;
+    StandInProcess standIn;
+    MonitorProcess monitor;
+    ASSERT_TRUE(WaitFor([&] { return monitor.Status() == L"READY"; }));
+    const char *const names[] = {"WaitForFreshReady", "the README's rule"};
+    std::vector<ULONGLONG> readyMs[2];
+    ULONGLONG slowestShownMs = 0;
+    for (const DWORD lag : kLagsMs)
+        for (int phase = 0; phase < kPhases; ++phase)
+        {
+            SCOPED_TRACE("lag " + std::to_string(lag) + " ms, phase " + std::to_string(phase) +
+                         "/" + std::to_string(kPhases));
+            standIn.Send(L"lag=" + std::to_wstring(lag));
+            // The command at this phase of the period, counted from a look's end.
+            const std::uint32_t settled = Ask(monitor).number;
+            ASSERT_TRUE(WaitFor([&] { return Ask(monitor).number != settled; }));
+            const ULONGLONG at = GetTickCount64() + phase * kPeriodMs / kPhases;
+            while (GetTickCount64() < at)
+                Sleep(1);
+            const ULONGLONG commandAt = GetTickCount64();
+            standIn.Send(L"pattern=busy"); // taken at once, drawn lag ms later
+            InProcessWait waits[] = {
+                InProcessWait([] {
+                    return pimbrel::WaitForFreshReady(kMachineWaitMs, pimbrel::kSettleMs,
+                                                      [](const wchar_t *) {});
+                }),
+                InProcessWait([] { return ReadmeScriptWait(kMachineWaitMs, pimbrel::kSettleMs); }),
+            };
+            ConsoleProcess example = StartExample(std::vector<std::wstring>{});
+
+            // The response reaches the screen and shows for two looks or more.
+            ASSERT_TRUE(WaitFor([&] { return !ScreenShowsReadyStrip(standIn); }));
+            const ULONGLONG shownMs = GetTickCount64() - commandAt;
+            slowestShownMs = std::max(slowestShownMs, shownMs);
+            const std::uint32_t shown = Ask(monitor).number;
+            ASSERT_TRUE(
+                WaitFor([&] { return pimbrel::LooksSince(shown, Ask(monitor).number) >= 2; }));
+            // A response drawn later than the settling time is beyond what the wait promises.
+            if (shownMs < pimbrel::kSettleMs)
+            {
+                for (int w = 0; w < 2; ++w)
+                    EXPECT_FALSE(waits[w].Returned())
+                        << names[w] << " ended before the response had gone, shown after "
+                        << shownMs << " ms";
+                EXPECT_FALSE(example.Exit(0).has_value())
+                    << "shown after " << shownMs << " ms: " << example.Output();
+            }
+
+            // The line empty again at once.
+            standIn.Send(L"lag=0");
+            standIn.Send(L"pattern=ready");
+            const ULONGLONG doneAt = GetTickCount64();
+            const pimbrel::LastLook afterDone = Ask(monitor);
+            const std::uint32_t firstAfter = afterDone.lookUnderWay ? 2 : 1;
+            for (int w = 0; w < 2; ++w)
+            {
+                const pimbrel::WaitResult result = waits[w].Join();
+                readyMs[w].push_back(waits[w].ReturnedAt() - doneAt);
+                EXPECT_EQ(result.exitCode, pimbrel::kReady) << names[w];
+                EXPECT_LE(pimbrel::LooksSince(afterDone.number, result.last.number), firstAfter + 1)
+                    << names[w] << ": READY from look " << result.last.number
+                    << ", line empty at look " << afterDone.number
+                    << (afterDone.lookUnderWay ? " (one under way)" : "");
+            }
+            EXPECT_EQ(example.Exit(kMachineWaitMs), 0u) << example.Output();
+            EXPECT_TRUE(Plain(example.Output()).ends_with("status line: \"READY\"\n"))
+                << example.Output();
+        }
+    for (int w = 0; w < 2; ++w)
+    {
+        std::sort(readyMs[w].begin(), readyMs[w].end());
+        std::printf("%s, %s: READY %llu ms (median) and %llu ms (slowest) after the line was "
+                    "empty again, over %zu commands; the response reached the screen at most "
+                    "%llu ms after the command\n",
+                    SystemName().c_str(), names[w], readyMs[w][readyMs[w].size() / 2],
+                    readyMs[w].back(), readyMs[w].size(), slowestShownMs);
+    }
 }
 
 } // namespace

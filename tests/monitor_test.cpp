@@ -3,6 +3,7 @@
 // its real timer.
 #include "app/PimbrelUnit.h"
 #include "app/Strip.h"
+#include "examples/LastLook.h"
 #include "host/ZelkCtrl2015.h"
 #include "standin/StandInCommands.h"
 #include "testsupport/MessageCounter.h"

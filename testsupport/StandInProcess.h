@@ -21,7 +21,8 @@ class StandInProcess
     StandInProcess(const StandInProcess &) = delete;
     StandInProcess &operator=(const StandInProcess &) = delete;
 
-    // Applies one command; returns once the stand-in has applied it and repainted.
+    // Applies one command; returns once the stand-in has applied it and repainted (under lag=MS,
+    // once it has taken a pattern or enabled command, which shows MS ms later).
     void Send(std::wstring_view command) const;
     // Makes the stand-in stop answering messages for ms milliseconds; returns once it has
     // stopped, as a message sent before it takes the posted hang would still be answered. With
