@@ -164,11 +164,14 @@ std::wstring WindowsVersion()
     return text;
 }
 
-// A screen's DPI from shcore (Windows 8.1 on), looked up at run time as the DPI calls are.
+// A screen's DPI from shcore (Windows 8.1 on), looked up at run time as the DPI calls are. From
+// the system folder only: Windows 7 has no shcore.dll there, and a DLL loaded by its name alone
+// would then come from this program's folder, a Downloads folder for example.
 std::wstring MonitorDpi(HMONITOR monitor)
 {
     using GetDpiForMonitor = HRESULT(WINAPI *)(HMONITOR, int, UINT *, UINT *);
-    const UniqueHandle<HMODULE, FreeLibrary> shcore(LoadLibraryW(L"shcore.dll"));
+    const UniqueHandle<HMODULE, FreeLibrary> shcore(
+        LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
     const auto get = shcore ? reinterpret_cast<GetDpiForMonitor>(reinterpret_cast<void *>(
                                   GetProcAddress(shcore.get(), "GetDpiForMonitor")))
                             : nullptr;

@@ -1,11 +1,15 @@
 // The release archive, unpacked by the package_unpack test (cmake/unpack-package.cmake): its
-// programs carry no symbol table and no debug sections, and its Pimbrel.exe, started beside the
-// stand-in CAD application on its own, outside the build tree, shows READY. PIMBREL_PACKAGE_DIR
-// names the unpacked folder; ctest sets it.
+// programs carry no symbol table and no debug sections, its report program loads no DLL of the
+// system's from its own folder, and its Pimbrel.exe, started beside the stand-in CAD application
+// on its own, outside the build tree, shows READY. PIMBREL_PACKAGE_DIR names the unpacked folder;
+// ctest sets it.
+#include "testsupport/ConsoleProcess.h"
 #include "testsupport/MonitorProcess.h"
 #include "testsupport/Narrow.h"
+#include "testsupport/Process.h"
 #include "testsupport/StandInProcess.h"
 #include "testsupport/Wait.h"
+#include "win32/UniqueHandle.h"
 
 #include <windows.h>
 
@@ -124,6 +128,38 @@ TEST(Package, UnstrippedProgramShowsItsSymbolTableAndDebugSections)
     EXPECT_NE(found.symbolTable, 0u);
     EXPECT_NE(found.symbols, 0u);
     EXPECT_FALSE(found.debugSections.empty());
+}
+
+// A shcore.dll put beside the shipped report program, as in a Downloads folder, is not loaded: the
+// report takes it from the system folder only. The same DLL loaded by its path leaves its mark, so
+// the check sees what it looks for.
+TEST(Package, ReportLoadsNoShcoreFromItsOwnFolder)
+{
+    const std::wstring dir = PackageDir();
+    ASSERT_FALSE(dir.empty()) << "PIMBREL_PACKAGE_DIR is not set; run this test through ctest";
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / L"pimbrel-fake-shcore";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(std::filesystem::path(dir) / L"PimbrelReport.exe",
+                               folder / L"PimbrelReport.exe");
+    std::filesystem::copy_file(PathBesideExe(L"fake-shcore\\shcore.dll"), folder / L"shcore.dll");
+    const std::filesystem::path marker = folder / L"shcore-was-loaded";
+
+    ConsoleProcess report((folder / L"PimbrelReport.exe").wstring(),
+                          {(folder / L"report.txt").wstring()});
+    EXPECT_EQ(report.Exit(kMachineWaitMs), 0u) << report.Output();
+    EXPECT_TRUE(std::filesystem::exists(folder / L"report.txt")) << report.Output();
+    EXPECT_FALSE(std::filesystem::exists(marker))
+        << "PimbrelReport.exe loaded the shcore.dll beside it";
+
+    {
+        const UniqueHandle<HMODULE, FreeLibrary> fake(
+            LoadLibraryW((folder / L"shcore.dll").c_str()));
+        ASSERT_TRUE(fake) << "LoadLibraryW error " << GetLastError();
+    }
+    EXPECT_TRUE(std::filesystem::exists(marker));
+    std::filesystem::remove_all(folder);
 }
 
 TEST(Package, UnpackedMonitorShowsReadyBesideTheStandIn)
