@@ -8,6 +8,7 @@
 #include "host/ZelkCtrl2015.h"
 #include "runner/Text.h"
 #include "testsupport/ConsoleProcess.h"
+#include "testsupport/Platform.h"
 #include "testsupport/Process.h"
 #include "testsupport/Wait.h"
 #include "win32/UniqueHandle.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -226,29 +228,61 @@ TEST(Runner, WritesTheReportRelativeToTheCallersFolderWhateverItsName)
     }
 }
 
-// An old report that cannot be written, read-only here, is kept as it was: the report goes to a
-// new file beside it, and the runner says so, on the screen and in the report.
+// An old report that cannot be opened for writing, marked read-only or held open by another
+// program that shares it with no writer, is kept as it was: the report goes to a new file beside
+// it, and the runner says so, on the screen and in the report.
 TEST(Runner, WritesANewFileWhereTheNamedReportCannotBeWritten)
 {
-    const Scratch scratch(L"read-only");
-    PlaceRunner(scratch.path, {L"passes_test"});
-    const fs::path old = scratch.path / L"report.txt";
-    std::ofstream(old, std::ios::binary) << "an old report";
-    ASSERT_TRUE(SetFileAttributesW(old.c_str(), FILE_ATTRIBUTE_READONLY));
+    struct Case
+    {
+        const wchar_t *folder;
+        bool readOnly; // else held open by this process, for reading, with no sharing
+    };
+    for (const Case c : {Case{L"read-only", true}, Case{L"held open", false}})
+    {
+        SCOPED_TRACE(Utf8(c.folder));
+        const Scratch scratch(c.folder);
+        PlaceRunner(scratch.path, {L"passes_test"});
+        const fs::path old = scratch.path / L"report.txt";
+        std::ofstream(old, std::ios::binary) << "an old report";
+        UniqueFileHandle held;
+        if (c.readOnly)
+        {
+            ASSERT_TRUE(SetFileAttributesW(old.c_str(), FILE_ATTRIBUTE_READONLY));
+            // Wine keeps the attribute in the file's Unix mode, which a process running as root
+            // writes through; there the case cannot be made.
+            const UniqueFileHandle writable(
+                CreateFileW(old.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            if (writable)
+            {
+                std::printf("[  SKIPPED ] the read-only case: %s writes a read-only file here "
+                            "(Wine running as root)\n",
+                            SystemName().c_str());
+                continue;
+            }
+        }
+        else
+        {
+            held.reset(
+                CreateFileW(old.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(held);
+        }
 
-    const std::optional<RunnerRun> run =
-        RunRunner(scratch.path, {L"report.txt"}, scratch.path, RunnerBound(1));
-    ASSERT_TRUE(run) << "RunTests.exe did not end";
-    SCOPED_TRACE("what RunTests.exe printed:\n" + run->output);
-    EXPECT_EQ(run->exitCode, 0u);
-    EXPECT_EQ(ReadBytes(old), "an old report");
-    const std::string newer = Utf8((scratch.path / L"report-2.txt").wstring());
-    const std::string said = "Could not write the report to \"" + Utf8(old.wstring()) + "\"";
-    const std::string report = ReadBytes(scratch.path / L"report-2.txt");
-    EXPECT_TRUE(EndsWithSummary(report, 1, 1)) << report;
-    EXPECT_NE(report.find(said), std::string::npos) << report;
-    EXPECT_NE(run->output.find(said), std::string::npos);
-    EXPECT_NE(run->output.find("Please send \"" + newer + "\""), std::string::npos);
+        const std::optional<RunnerRun> run =
+            RunRunner(scratch.path, {L"report.txt"}, scratch.path, RunnerBound(1));
+        ASSERT_TRUE(run) << "RunTests.exe did not end";
+        held.reset();
+        SCOPED_TRACE("what RunTests.exe printed:\n" + run->output);
+        EXPECT_EQ(run->exitCode, 0u);
+        EXPECT_EQ(ReadBytes(old), "an old report");
+        const std::string newer = Utf8((scratch.path / L"report-2.txt").wstring());
+        const std::string said = "Could not write the report to \"" + Utf8(old.wstring()) + "\"";
+        const std::string report = ReadBytes(scratch.path / L"report-2.txt");
+        EXPECT_TRUE(EndsWithSummary(report, 1, 1)) << report;
+        EXPECT_NE(report.find(said), std::string::npos) << report;
+        EXPECT_NE(run->output.find(said), std::string::npos);
+        EXPECT_NE(run->output.find("Please send \"" + newer + "\""), std::string::npos);
+    }
 }
 
 LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
