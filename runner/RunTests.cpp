@@ -75,6 +75,12 @@ std::wstring Seconds(ULONGLONG ms)
     return std::to_wstring(ms / 1000) + L"." + std::to_wstring(ms % 1000 / 100) + L" s";
 }
 
+// "1 process", "2 processes".
+std::wstring Processes(DWORD n)
+{
+    return std::to_wstring(n) + (n == 1 ? L" process" : L" processes");
+}
+
 // Says a line to the user and writes it into the report.
 void Tell(Report &report, const std::wstring &text)
 {
@@ -172,9 +178,8 @@ int wmain(int argc, wchar_t **argv)
             verdict = L"FAILED, could not be started: " + ErrorText(run.startError);
         else if (run.timedOut)
             verdict = L"FAILED, still running at the time limit of " +
-                      std::to_wstring(options.limitS) + L" s: ended, with " +
-                      std::to_wstring(run.leftRunning) +
-                      L" processes it started; its output up to then is above";
+                      std::to_wstring(options.limitS) + L" s: ended, with the " +
+                      Processes(run.leftRunning) + L" it started; its output up to then is above";
         else if (run.exitCode != 0)
             verdict = L"FAILED, exit code " + std::to_wstring(run.exitCode) + L", after " +
                       Seconds(run.ms);
@@ -184,8 +189,7 @@ int wmain(int argc, wchar_t **argv)
             ++passed;
         }
         if (!run.timedOut && run.leftRunning > 0)
-            verdict += L"; " + std::to_wstring(run.leftRunning) +
-                       L" processes it started were still running and were ended";
+            verdict += L"; it left " + Processes(run.leftRunning) + L" running, ended with it";
         report.Line(L"===== " + name + L": " + verdict + L", ended " + Now() + L" =====");
         Print(name + L" " + verdict + L"\r\n");
     }

@@ -159,10 +159,10 @@ TEST(Runner, EndsEachProgramWithWhatItStartedAndReportsItsOutputAsItCame)
          nullptr},
         {"hangs_test", "probe hangs_test hangs now",
          "===== hangs_test: FAILED, still running at the time limit of " + std::to_string(kLimitS) +
-             " s: ended, with 1 processes it started",
+             " s: ended, with the 1 process it started",
          "", L"hangs_test"},
         {"leaves_child_test", "child process", "===== leaves_child_test: passed,",
-         "1 processes it started were still running and were ended", L"leaves_child_test"},
+         "it left 1 process running, ended with it", L"leaves_child_test"},
         {"passes_test", "probe passes_test started", "===== passes_test: passed,", "", nullptr},
     };
     for (const Case &c : cases)
