@@ -24,7 +24,7 @@ std::wstring TempFolder()
 
 } // namespace
 
-Report::Report(const std::wstring &named)
+Report::Report(const std::wstring &named, const std::wstring &folder)
 {
     const std::wstring asked = FullPath(named.empty() ? std::wstring(kDefaultReportName) : named);
     // Opening for writing is the only check that holds: a file can exist and still refuse writes
@@ -32,11 +32,12 @@ Report::Report(const std::wstring &named)
     if (TryOpen(asked, CREATE_ALWAYS))
         return;
     const DWORD error = GetLastError();
-    // A new file, never one of an earlier run: first beside the one asked for, then in the
-    // temporary folder, which every user may write to.
+    // A new file, never one of an earlier run: first beside the one asked for, then beside the
+    // runner (cmd started from a network folder runs in the Windows folder, where users may not
+    // write), then in the temporary folder, which every user may write to.
     const size_t slash = asked.find_last_of(L"\\/");
     const std::wstring name = asked.substr(slash + 1);
-    for (const std::wstring &base : {asked, TempFolder() + name})
+    for (const std::wstring &base : {asked, folder + name, TempFolder() + name})
     {
         for (int n = 2; n <= 50 && !file_; ++n)
             TryOpen(Numbered(base, n), CREATE_NEW);
@@ -48,7 +49,7 @@ Report::Report(const std::wstring &named)
                 L"), so it goes to \"" + path_ + L"\" instead.";
     else
         note_ = L"Could not write the report to \"" + asked + L"\" (" + ErrorText(error) +
-                L"), nor to a new file beside it or in the temporary folder.";
+                L"), nor to a new file beside it, beside RunTests.exe or in the temporary folder.";
 }
 
 bool Report::TryOpen(const std::wstring &path, DWORD disposition)

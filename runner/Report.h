@@ -15,9 +15,10 @@
 class Report
 {
   public:
-    // Opens the report named by the user (a default name where empty); IsOpen() says whether any
-    // file could be.
-    explicit Report(const std::wstring &named);
+    // Opens the report named by the user (a default name where empty); where it cannot be, a new
+    // file beside it, else in folder (the runner's), else in the temporary folder. IsOpen() says
+    // whether any file could be.
+    Report(const std::wstring &named, const std::wstring &folder);
 
     bool IsOpen() const
     {

@@ -120,7 +120,8 @@ int wmain(int argc, wchar_t **argv)
         Print(kUsage);
         return kNotRun;
     }
-    Report report(options.report);
+    const std::wstring folder = ProgramFolder();
+    Report report(options.report, folder);
     if (!report.Note().empty())
         Print(report.Note() + L"\r\n");
     if (!report.IsOpen())
@@ -133,7 +134,6 @@ int wmain(int argc, wchar_t **argv)
     report.Line(L"Pimbrel tests, started " + Now());
     if (!report.Note().empty())
         report.Line(report.Note());
-    const std::wstring folder = ProgramFolder();
     report.Line(L"Test programs in \"" + folder + L"\", each ended after " +
                 std::to_wstring(options.limitS) + L" s");
 

@@ -45,9 +45,12 @@ class Scratch
     }
     ~Scratch()
     {
+        // Where a folder is deeper than MAX_PATH, Windows may leave it behind in the temporary
+        // folder; an error here must not end the program.
         std::error_code ignored;
-        for (const auto &entry : fs::recursive_directory_iterator(path, ignored))
-            SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+        for (fs::recursive_directory_iterator entry(path, ignored), end; !ignored && entry != end;
+             entry.increment(ignored))
+            SetFileAttributesW(entry->path().c_str(), FILE_ATTRIBUTE_NORMAL);
         fs::remove_all(path, ignored);
     }
     Scratch(const Scratch &) = delete;
@@ -92,9 +95,27 @@ DWORD RunnerBound(size_t programs)
     return kMachineWaitMs * static_cast<DWORD>(programs + 2);
 }
 
+// A full path as file calls take it past MAX_PATH too: in the extended form.
+fs::path Extended(const fs::path &full)
+{
+    return L"\\\\?\\" + full.wstring();
+}
+
+// Makes the folder and every folder above it that is missing, however deep.
+void MakeFolders(const fs::path &folder)
+{
+    fs::path made;
+    for (const fs::path &part : folder)
+    {
+        made /= part;
+        if (made.has_relative_path())
+            CreateDirectoryW(Extended(made).c_str(), nullptr);
+    }
+}
+
 std::string ReadBytes(const fs::path &file)
 {
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(Extended(file), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
@@ -194,12 +215,18 @@ TEST(Runner, WritesTheReportRelativeToTheCallersFolderWhateverItsName)
         const wchar_t *named; // as typed; empty: the default name
         const wchar_t *lands; // where it must land, relative to the caller's folder
     };
+    // Folders deeper than MAX_PATH, which cmd cannot change to.
+    std::wstring deep = L"deep";
+    for (int i = 0; i < 6; ++i)
+        deep += L"\\" + std::wstring(50, static_cast<wchar_t>(L'a' + i));
+    deep += L"\\report.txt";
     const Case cases[] = {
         {L"with space", L"", L"Pimbrel-test-report.txt"},
         {L"this & that 100% %PATH% !x!", L"my report.txt", L"my report.txt"},
         {L"\u00e9t\u00e9 \u65e5\u672c \u0416\u0443\u043a", L"sub\\..\\r\u00e9sultat.txt",
          L"r\u00e9sultat.txt"},
         {L"up one", L"..\\up.txt", L"..\\up.txt"},
+        {L"long", deep.c_str(), deep.c_str()},
     };
     for (const Case &c : cases)
     {
@@ -208,12 +235,13 @@ TEST(Runner, WritesTheReportRelativeToTheCallersFolderWhateverItsName)
         const fs::path tests = scratch.path / L"tests", caller = scratch.path / L"caller";
         PlaceRunner(tests, {L"fails_test", L"passes_test"});
         fs::create_directories(caller);
+        const fs::path lands = (caller / c.lands).lexically_normal();
+        MakeFolders(lands.parent_path());
         std::vector<std::wstring> args;
         if (*c.named)
             args.push_back(c.named);
         const std::optional<RunnerRun> run = RunRunner(tests, args, caller, RunnerBound(2));
         ASSERT_TRUE(run) << "RunTests.exe did not end";
-        const fs::path lands = (caller / c.lands).lexically_normal();
         const std::string report = ReadBytes(lands);
         SCOPED_TRACE("what RunTests.exe printed:\n" + run->output);
         EXPECT_EQ(run->exitCode, 1u);
