@@ -277,14 +277,14 @@ TEST(Runner, WritesANewFileWhereTheNamedReportCannotBeWritten)
         if (c.readOnly)
         {
             ASSERT_TRUE(SetFileAttributesW(old.c_str(), FILE_ATTRIBUTE_READONLY));
-            // Wine keeps the attribute in the file's Unix mode, which a process running as root
-            // writes through; there the case cannot be made.
+            // Wine 8.0 and 10.0, run as root as the tests are here, open such a file for writing
+            // all the same: where the system does, the case cannot be made.
             const UniqueFileHandle writable(
                 CreateFileW(old.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
             if (writable)
             {
-                std::printf("[  SKIPPED ] the read-only case: %s writes a read-only file here "
-                            "(Wine running as root)\n",
+                std::printf("[  SKIPPED ] the read-only case: %s opens a read-only file for "
+                            "writing here\n",
                             SystemName().c_str());
                 continue;
             }
