@@ -27,7 +27,7 @@ inline std::wstring FullPath(const std::wstring &path)
 }
 
 // A full path as file calls take it whatever its length: the extended form where it is too long
-// for the plain one.
+// for the plain one (MAX_PATH, less the 12 units that CreateDirectoryW keeps for a short name).
 inline std::wstring FileCallPath(const std::wstring &full)
 {
     if (full.size() < MAX_PATH - 12 || full.rfind(L"\\\\?\\", 0) == 0)

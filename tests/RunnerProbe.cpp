@@ -30,7 +30,8 @@ std::wstring EventName(const std::wstring &probe)
 }
 
 // Starts a copy of this program as a child that lives for ever, and waits until it runs; it
-// inherits our output, as a process a test starts may, so the runner cannot wait for its end.
+// inherits our output, as a process a test starts may, so the runner cannot wait for the pipe to
+// close.
 bool StartHangingChild(const std::wstring &probe)
 {
     const UniqueKernelHandle running(CreateEventW(nullptr, TRUE, FALSE, EventName(probe).c_str()));
