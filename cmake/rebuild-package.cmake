@@ -54,6 +54,10 @@ function(copy_source folder autocrlf)
     if(clone)
         execute_process(COMMAND ${git} clone --quiet --no-hardlinks -c core.autocrlf=${autocrlf}
             ${SOURCE} ${folder} COMMAND_ERROR_IS_FATAL ANY)
+        # The commit read at the start, in both: a commit made in SOURCE while the first builds
+        # would otherwise be the second's, and the archives would differ for it.
+        execute_process(COMMAND ${git} -C ${folder} checkout --quiet --detach ${commit}
+            COMMAND_ERROR_IS_FATAL ANY)
         return()
     endif()
     file(GLOB entries LIST_DIRECTORIES true ${SOURCE}/* ${SOURCE}/.*)
