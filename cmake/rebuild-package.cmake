@@ -6,10 +6,12 @@
 # out in SOURCE, one with core.autocrlf=false and one with core.autocrlf=true (as git on Windows
 # is often set), each build taking the time from its clone's commit. Where git cannot read the
 # repository the copies are of SOURCE's files, and SOURCE_DATE_EPOCH must give the time: without
-# it the package step would stop. With TESTS_NAME, each build has its tests too and makes the test
-# archive (the package_tests target) beside the release archive, and both are compared. With
-# PROGRAMS, each build makes only those programs (the ones the release archive holds) and the test
-# archive's, then the release archive with cpack, instead of everything (the package target, as
+# it the package step would stop. The first clone has a page and a source that git does not track
+# in docs/ and examples/, which the archive must leave out: shipped, they would make the two
+# archives differ. With TESTS_NAME, each build has its tests too and makes the test archive (the
+# package_tests target) beside the release archive, and both are compared. With PROGRAMS, each
+# build makes only those programs (the ones the release archive holds) and the test archive's,
+# then the release archive with cpack, instead of everything (the package target, as
 # docs/release.md builds a release). Usage:
 #   cmake -D SOURCE=<source dir> -D DIR=<dir> -D NAME=<archive name without .zip>
 #         [-D TESTS_NAME=<test archive name without .zip>] [-D PROGRAMS=<targets>]
@@ -52,6 +54,10 @@ function(copy_source folder autocrlf)
     if(clone)
         execute_process(COMMAND ${git} clone --quiet --no-hardlinks -c core.autocrlf=${autocrlf}
             ${SOURCE} ${folder} COMMAND_ERROR_IS_FATAL ANY)
+        # The commit read at the start, in both: a commit made in SOURCE while the first builds
+        # would otherwise be the second's, and the archives would differ for it.
+        execute_process(COMMAND ${git} -C ${folder} checkout --quiet --detach ${commit}
+            COMMAND_ERROR_IS_FATAL ANY)
         return()
     endif()
     file(GLOB entries LIST_DIRECTORIES true ${SOURCE}/* ${SOURCE}/.*)
@@ -106,6 +112,10 @@ endfunction()
 set(one ${DIR}/one)
 set(two ${DIR}/a/deeper/folder-of-another-name)
 copy_source(${one} false)
+if(clone)
+    file(WRITE ${one}/docs/untracked-draft.md "A draft that was never committed.\n")
+    file(WRITE ${one}/examples/Untracked.cpp "// A leftover that was never committed.\n")
+endif()
 build_package(${one} UTC0 022)
 copy_source(${two} true)
 build_package(${two} XST-13:45 077)

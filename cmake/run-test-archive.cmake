@@ -1,16 +1,19 @@
 # Run by ctest (test_archive, long): makes the test archive afresh with CPack, as the package_tests
 # target does, checks that it holds exactly the test programs TESTS, the programs STARTED that they
-# start, run-tests.cmd with CRLF lines and the licence notices NOTICES, and that no program imports
-# a DLL beyond Windows' own; unpacks it into DIR, runs run-tests.cmd there (through EMULATOR, Wine,
-# where cross-built) and checks that its report holds the system and the display, that every test
-# program ran at least one case and passed, and that it ends saying how many passed of how many.
+# start, the runner RunTests.exe, run-tests.cmd with CRLF lines and the licence notices NOTICES,
+# that no program imports a DLL beyond Windows' own and that every program is linked without
+# symbols; unpacks it into DIR, runs run-tests.cmd, which starts the runner, from DIR, the folder
+# above it (through EMULATOR, Wine, where cross-built), and checks that its report lands there,
+# named relative to the folder it was typed in, that it holds the system and the display, that
+# every test program ran at least one case and passed, and that it ends saying how many passed of
+# how many.
 # With FILTER, a gtest filter, every program runs only the cases it matches (GTEST_FILTER). Usage:
 #   cmake -D CPACK_COMMAND=cpack -D CONFIG=<build>/CPackTestsConfig.cmake -D DIR=<dir>
 #         -D NAME=<name> -D TESTS=<programs> -D STARTED=<programs> -D NOTICES=<files>
 #         [-D FILTER=<gtest filter>] -D OBJDUMP=<objdump> [-D EMULATOR=<wine session>]
 #         -P run-test-archive.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/make-archive.cmake)
-set(programs ${TESTS} ${STARTED})
+set(programs ${TESTS} ${STARTED} RunTests)
 list(TRANSFORM programs APPEND .exe)
 make_archive(${programs} run-tests.cmd ${NOTICES})
 set(folder ${DIR}/${NAME})
@@ -27,10 +30,14 @@ endif()
 
 # Nothing to install: every DLL a program imports is one of Windows' own. A DLL of the compiler's
 # runtime (libstdc++, libgcc, libwinpthread) or of GoogleTest would be missing on a user's machine.
+# And no symbols: an unstripped test program is three to four times the size.
 set(windows_dlls gdi32.dll kernel32.dll msvcrt.dll user32.dll version.dll)
 foreach(program IN LISTS programs)
-    execute_process(COMMAND ${OBJDUMP} -p ${folder}/${program}
+    execute_process(COMMAND ${OBJDUMP} -f -h -p ${folder}/${program}
         OUTPUT_VARIABLE headers COMMAND_ERROR_IS_FATAL ANY)
+    if(headers MATCHES "HAS_SYMS|HAS_DEBUG|\\.debug_")
+        message(FATAL_ERROR "${program} carries symbols or debug sections: link it with -s")
+    endif()
     string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
     foreach(import IN LISTS imports)
         string(REPLACE "DLL Name: " "" dll "${import}")
@@ -46,15 +53,16 @@ if(FILTER)
     set(ENV{GTEST_FILTER} "${FILTER}")
 endif()
 string(TIMESTAMP start "%s")
-execute_process(COMMAND ${EMULATOR} cmd /c run-tests.cmd WORKING_DIRECTORY ${folder}
+execute_process(COMMAND ${EMULATOR} cmd /c ${NAME}\\run-tests.cmd WORKING_DIRECTORY ${DIR}
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 string(TIMESTAMP end "%s")
 math(EXPR seconds "${end} - ${start}")
 message(STATUS "run-tests.cmd ended after ${seconds} s with ${result}; it printed:\n${output}")
 
-set(report_file ${folder}/Pimbrel-test-report.txt)
+set(report_file ${DIR}/Pimbrel-test-report.txt)
 if(NOT EXISTS ${report_file})
-    message(FATAL_ERROR "run-tests.cmd wrote no Pimbrel-test-report.txt")
+    message(FATAL_ERROR "run-tests.cmd wrote no Pimbrel-test-report.txt in the folder it was "
+        "started from")
 endif()
 file(READ ${report_file} report)
 set(wrong "")

@@ -1,18 +1,19 @@
 # Run by ctest before package_test: makes the release archive afresh with CPack, as the package
 # target does, checks that it holds exactly what a user needs (Pimbrel.exe, PimbrelReport.exe,
 # README.md, LICENSE, CHANGELOG.md, CONTRIBUTING.md, the licence notices NOTICES, the pages and
-# pictures of docs/, and examples/ with WaitForReady.exe built beside its sources and the
-# monitor's message, app/LastLookMessage.h) and that the checksum file beside it gives its SHA-256,
-# unpacks it, and checks that every relative link of its README, pictures included, resolves
-# inside it, all inside DIR. Usage:
+# pictures of docs/ and examples/ as git tracks them, with WaitForReady.exe built beside the
+# examples' sources and the monitor's message, app/LastLookMessage.h) and that the checksum file
+# beside it gives its SHA-256, unpacks it, and checks that every relative link of its README,
+# pictures included, resolves inside it, all inside DIR.
+# Usage:
 #   cmake -D CPACK_COMMAND=cpack -D CONFIG=<build>/CPackConfig.cmake -D DIR=<dir> -D NAME=<name>
 #         -D SOURCE=<source dir> -D NOTICES=<files> -D PYTHON=<python3> -P unpack-package.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/make-archive.cmake)
-# As the install rules take them: every such file of the two folders, in subfolders too.
-file(GLOB_RECURSE pages RELATIVE ${SOURCE} ${SOURCE}/docs/*.md ${SOURCE}/docs/*.png)
-file(GLOB_RECURSE examples RELATIVE ${SOURCE} ${SOURCE}/examples/*.cpp ${SOURCE}/examples/*.h)
+# As the install rules take them: such files of the two folders that git tracks.
+include(${CMAKE_CURRENT_LIST_DIR}/tracked-files.cmake)
+pimbrel_shipped_sources(${SOURCE} shipped)
 make_archive(Pimbrel.exe PimbrelReport.exe README.md LICENSE CHANGELOG.md CONTRIBUTING.md
-    ${NOTICES} examples/WaitForReady.exe examples/LastLookMessage.h ${pages} ${examples})
+    ${NOTICES} examples/WaitForReady.exe examples/LastLookMessage.h ${shipped})
 
 # Whatever the README links to or shows lies beside it, so that it reads the same unpacked.
 execute_process(COMMAND ${PYTHON} ${SOURCE}/cmake/check-links.py ${DIR}/${NAME}

@@ -254,7 +254,10 @@ TEST(WaitForFreshReady, NeverTakesTheReadyOfALookBeforeTheCommandAndTakesTheNext
             }
             std::atomic<bool> returned = false;
             pimbrel::WaitResult result{};
-            std::jthread waiter([&] { // joined on every way out, failed assertions too
+            // A jthread joins when it goes, so an assertion that returns while the wait runs
+            // fails this case alone: a std::thread still joinable would end the whole program
+            // through std::terminate, and the output of every case before it with it.
+            std::jthread waiter([&] {
                 result = pimbrel::WaitForFreshReady(kMachineWaitMs, 0, [](const wchar_t *) {});
                 returned = true;
             });
@@ -338,7 +341,7 @@ TEST(WaitForFreshReady, TakesReadyOnlyFromALookThatBeganAsMuchLaterAsAsked)
     std::atomic<bool> returned = false;
     pimbrel::WaitResult result{};
     const ULONGLONG start = GetTickCount64();
-    std::jthread waiter([&] { // joined on every way out, failed assertions too
+    std::jthread waiter([&] { // joined on every way out, as above
         result = pimbrel::WaitForFreshReady(kMachineWaitMs, kLaterMs, [](const wchar_t *) {});
         returned = true;
     });

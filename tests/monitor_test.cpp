@@ -345,7 +345,7 @@ TEST_F(Monitor, LastLookCountsFinishedLooksAndSaysWhenOneIsUnderWay)
     // queue, which only the tick's own wait for the stand-in takes messages from.
     const HWND form = form_.Handle();
     std::optional<pimbrel::LastLook> asked;
-    std::thread asker([&] {
+    std::jthread asker([&] { // joined however the test leaves
         pimbrel::LastLook look;
         if (pimbrel::AskLastLook(form, kMachineWaitMs, look))
             asked = look;

@@ -168,11 +168,13 @@ TEST(HungCadProgram, MonitorKeepsAnsweringAndRecoversByItself)
     };
     ASSERT_TRUE(WaitFor([&] { return form.Edit1.Text() == L"READY"; }));
 
-    // Another thread sends the monitor's window a message every 50 ms and times the answer.
-    std::atomic<bool> stop = false, senderDone = false;
+    // Another thread sends the monitor's window a message every 50 ms and times the answer. A
+    // jthread is told to stop and joined however the test leaves, so that an early return or an
+    // exception fails this case alone instead of ending the program through std::terminate.
+    std::atomic<bool> senderDone = false;
     std::vector<double> answerMs;
-    std::thread sender([&] {
-        while (!stop)
+    std::jthread sender([&](std::stop_token stop) {
+        while (!stop.stop_requested())
         {
             const auto start = Clock::now();
             DWORD_PTR result = 0;
@@ -192,7 +194,7 @@ TEST(HungCadProgram, MonitorKeepsAnsweringAndRecoversByItself)
         },
         25000);
     const double recoveredMs = MsSince(hangStart);
-    stop = true;
+    sender.request_stop();
     // Its last message may still be on its way: this thread answers it, as the monitor's message
     // loop would, instead of leaving it unanswered in join().
     WaitFor([&] { return senderDone.load(); });
@@ -358,7 +360,7 @@ TEST(TickError, ShowsOneBoxWhileTicksGoOnAndTheNextTickRunsNormally)
     std::wstring boxText;
     int mostBoxes = 0, ticksWhileOpen = 0;
     form.failing = true;
-    std::thread watcher([&] {
+    std::jthread watcher([&] { // joined however the test leaves
         const HWND box = WaitForMessageBox(gui, kMachineWaitMs);
         if (box)
         {

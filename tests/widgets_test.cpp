@@ -81,7 +81,7 @@ Outcome SendAndReadTheBox(const std::function<void()> &send)
     const DWORD gui = GetCurrentThreadId();
     std::atomic<bool> sent = false;
     Outcome outcome{L"", false};
-    std::thread watcher([&] {
+    std::jthread watcher([&] { // joined however the call leaves
         if (const HWND box = WaitForMessageBox(gui, kMachineWaitMs, [&] { return sent.load(); }))
         {
             outcome.boxText = MessageBoxText(box);

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-ConsoleProcess::ConsoleProcess(const std::wstring &exePath, const std::vector<std::wstring> &args)
+ConsoleProcess::ConsoleProcess(const std::wstring &exePath, const std::vector<std::wstring> &args,
+                               const std::wstring &folder)
 {
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     HANDLE read = nullptr, write = nullptr;
@@ -16,7 +17,7 @@ ConsoleProcess::ConsoleProcess(const std::wstring &exePath, const std::vector<st
     // when the program ends. Our read end stays ours.
     const UniqueKernelHandle writeEnd(write);
     SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-    started_ = StartProcess(exePath, args, writeEnd.get());
+    started_ = StartProcess(exePath, args, writeEnd.get(), folder);
 }
 
 ConsoleProcess::~ConsoleProcess()

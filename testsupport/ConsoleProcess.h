@@ -15,8 +15,10 @@
 class ConsoleProcess
 {
   public:
-    // Throws std::runtime_error, with the system's error code, when it cannot be started.
-    ConsoleProcess(const std::wstring &exePath, const std::vector<std::wstring> &args);
+    // Throws std::runtime_error, with the system's error code, when it cannot be started. With a
+    // folder, that is its current folder.
+    ConsoleProcess(const std::wstring &exePath, const std::vector<std::wstring> &args,
+                   const std::wstring &folder = {});
     ~ConsoleProcess();
     ConsoleProcess(const ConsoleProcess &) = delete;
     ConsoleProcess &operator=(const ConsoleProcess &) = delete;

@@ -23,7 +23,7 @@ void EndProcess(HANDLE process, HWND window, DWORD waitMs)
 }
 
 StartedProcess StartProcess(const std::wstring &exePath, const std::vector<std::wstring> &args,
-                            HANDLE output)
+                            HANDLE output, const std::wstring &folder)
 {
     std::wstring commandLine = L"\"" + exePath + L"\"";
     for (const std::wstring &arg : args)
@@ -39,7 +39,7 @@ StartedProcess StartProcess(const std::wstring &exePath, const std::vector<std::
     // CreateProcessW may write to the command line, so it gets a copy of its own. Inheriting
     // passes on every inheritable handle of ours: the output handle is the only one we make.
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, output != nullptr, 0,
-                        nullptr, nullptr, &si, &pi))
+                        nullptr, folder.empty() ? nullptr : folder.c_str(), &si, &pi))
     {
         const std::wstring_view name =
             std::wstring_view(exePath).substr(std::wstring_view(exePath).find_last_of(L"\\/") + 1);

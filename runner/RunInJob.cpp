@@ -1,0 +1,134 @@
+// Running a program in a job object with a time limit, its output read as it comes.
+#include "runner/RunInJob.h"
+
+#include "win32/UniqueHandle.h"
+
+namespace
+{
+
+// How long the processes of an ended job take to go: only the machine's speed decides it.
+constexpr DWORD kEndingMs = 30000;
+
+// Moves what the pipe holds into the report, never waiting for more: the pipe stays open as long
+// as any process holds its write end, and a process the program started (or one the system starts
+// on the way, as Wine does) may hold it well after the program has ended.
+void Drain(HANDLE pipe, Report &report)
+{
+    DWORD available = 0;
+    while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available)
+    {
+        char buffer[4096];
+        DWORD n = 0;
+        if (!ReadFile(pipe, buffer, available < sizeof buffer ? available : sizeof buffer, &n,
+                      nullptr) ||
+            n == 0)
+            return;
+        report.Write(std::string_view(buffer, n));
+    }
+}
+
+DWORD ActiveProcesses(HANDLE job)
+{
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
+    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info,
+                                   nullptr))
+        return 0;
+    return info.ActiveProcesses;
+}
+
+// Ends every process of the job and waits, within kEndingMs, until none is left.
+void EndJob(HANDLE job, DWORD exitCode)
+{
+    TerminateJobObject(job, exitCode);
+    const ULONGLONG end = GetTickCount64() + kEndingMs;
+    while (ActiveProcesses(job) > 0 && GetTickCount64() < end)
+        Sleep(20);
+}
+
+} // namespace
+
+ProgramRun RunInJob(const std::wstring &exePath, const std::wstring &args,
+                    const std::wstring &folder, ULONGLONG limitMs, Report &report)
+{
+    ProgramRun run;
+    const UniqueKernelHandle job(CreateJobObjectW(nullptr, nullptr));
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    // Closing the job ends what is left in it, even if the runner itself is ended first; a crash
+    // ends its process at once instead of waiting on an error box that nobody will answer.
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
+    if (!job || !SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
+                                         sizeof limits))
+    {
+        run.startError = GetLastError();
+        return run;
+    }
+
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE read = nullptr, write = nullptr;
+    if (!CreatePipe(&read, &write, &inheritable, 1 << 16))
+    {
+        run.startError = GetLastError();
+        return run;
+    }
+    const UniqueKernelHandle readEnd(read);
+    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    UniqueKernelHandle writeEnd(write);
+
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = si.hStdError = writeEnd.get();
+    std::wstring commandLine = L"\"" + exePath + L"\"" + (args.empty() ? L"" : L" " + args);
+    // A current folder must fit in MAX_PATH; a deeper one is left as the runner's own.
+    const wchar_t *current = folder.size() < MAX_PATH - 1 ? folder.c_str() : nullptr;
+    PROCESS_INFORMATION pi{};
+    // Started suspended, so that it is in the job before it can start anything itself.
+    const ULONGLONG start = GetTickCount64();
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
+                        nullptr, current, &si, &pi))
+    {
+        run.startError = GetLastError();
+        return run;
+    }
+    const UniqueKernelHandle process(pi.hProcess);
+    const UniqueKernelHandle thread(pi.hThread);
+    writeEnd.reset(); // only the program holds it now
+    if (!AssignProcessToJobObject(job.get(), process.get()))
+    {
+        run.startError = GetLastError();
+        TerminateProcess(process.get(), 1);
+        WaitForSingleObject(process.get(), kEndingMs);
+        return run;
+    }
+    ResumeThread(thread.get());
+
+    for (;;)
+    {
+        const bool ended = WaitForSingleObject(process.get(), 50) == WAIT_OBJECT_0;
+        Drain(readEnd.get(), report);
+        if (ended)
+            break;
+        if (GetTickCount64() - start >= limitMs)
+        {
+            run.timedOut = true;
+            const DWORD active = ActiveProcesses(job.get());
+            run.leftRunning = active > 0 ? active - 1 : 0;
+            EndJob(job.get(), kTimedOutExitCode);
+            WaitForSingleObject(process.get(), kEndingMs);
+            break;
+        }
+    }
+    run.ms = GetTickCount64() - start;
+    if (!run.timedOut)
+    {
+        // What it started and left running would meet the next program: the stand-in's window,
+        // a monitor.
+        run.leftRunning = ActiveProcesses(job.get());
+        if (run.leftRunning > 0)
+            EndJob(job.get(), 1);
+    }
+    Drain(readEnd.get(), report); // what was written last
+    GetExitCodeProcess(process.get(), &run.exitCode);
+    return run;
+}

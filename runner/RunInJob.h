@@ -1,0 +1,29 @@
+// Runs one program in a job object of its own, with a time limit: when the limit passes, the
+// program and every process it started are ended together. Its output, standard output and error
+// both, goes into the report as it comes, so that a program that hangs still shows how far it
+// got.
+#pragma once
+
+#include "runner/Report.h"
+
+#include <windows.h>
+
+#include <string>
+
+struct ProgramRun
+{
+    DWORD startError = 0; // not zero: the program could not be started, for this reason
+    DWORD exitCode = 0;
+    bool timedOut = false;
+    // Processes it started that were still running when it ended or was ended, ended with it.
+    DWORD leftRunning = 0;
+    ULONGLONG ms = 0;
+};
+
+// The exit code a program ended at the time limit is given.
+constexpr DWORD kTimedOutExitCode = WAIT_TIMEOUT;
+
+// Runs the program at exePath with args (a command line's tail, as is) in folder, writing its
+// output into report, and ends it with everything it started after limitMs.
+ProgramRun RunInJob(const std::wstring &exePath, const std::wstring &args,
+                    const std::wstring &folder, ULONGLONG limitMs, Report &report);

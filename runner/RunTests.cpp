@@ -1,0 +1,204 @@
+// RunTests.exe, the test archive's runner: runs every test program beside it, one after the other,
+// each in a job object with a time limit, and writes one report for the user to send, whatever
+// happens: what each program printed as it printed it, whether it passed, and the display as
+// PimbrelReport.exe sees it. Its exit code is 0 when every program passed, otherwise how many
+// failed; kNotRun when it ran nothing (see Usage).
+#include "runner/Checks.h"
+#include "runner/Paths.h"
+#include "runner/Report.h"
+#include "runner/RunInJob.h"
+#include "runner/Text.h"
+
+#include <windows.h>
+
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int kNotRun = 100;
+constexpr ULONGLONG kDefaultLimitS = 600; // ten minutes: a whole program on a slow machine
+// PimbrelReport.exe takes one look; a minute is plenty on any machine.
+constexpr ULONGLONG kDisplayLimitMs = 60000;
+
+constexpr wchar_t kUsage[] =
+    L"Usage: run-tests.cmd [--time-limit SECONDS] [--run-anyway] [REPORT.txt]\r\n"
+    L"Runs every test program of this folder and writes one report, Pimbrel-test-report.txt in\r\n"
+    L"the current folder unless named. Each program is ended, with whatever it started, after\r\n"
+    L"SECONDS (default 600). --run-anyway runs even beside an open Pimbrel or CAD window.\r\n"
+    L"Exit code: 0 all passed, otherwise how many failed; 100 nothing was run.\r\n";
+
+struct Options
+{
+    ULONGLONG limitS = kDefaultLimitS;
+    bool anyway = false;
+    std::wstring report;
+    bool valid = true;
+};
+
+Options Parse(int argc, wchar_t **argv)
+{
+    Options options;
+    for (int i = 1; i < argc && options.valid; ++i)
+    {
+        const std::wstring arg = argv[i];
+        if (arg == L"--time-limit" && i + 1 < argc)
+        {
+            wchar_t *end = nullptr;
+            options.limitS = std::wcstoull(argv[++i], &end, 10);
+            options.valid = *end == L'\0' && options.limitS > 0;
+        }
+        else if (arg == L"--run-anyway")
+            options.anyway = true;
+        else if (!arg.starts_with(L"-") && !arg.starts_with(L"/") && options.report.empty())
+            options.report = arg;
+        else
+            options.valid = false;
+    }
+    return options;
+}
+
+std::wstring Now()
+{
+    SYSTEMTIME t{};
+    GetLocalTime(&t);
+    wchar_t text[32];
+    std::swprintf(text, std::size(text), L"%04d-%02d-%02d %02d:%02d:%02d", t.wYear, t.wMonth,
+                  t.wDay, t.wHour, t.wMinute, t.wSecond);
+    return text;
+}
+
+std::wstring Seconds(ULONGLONG ms)
+{
+    return std::to_wstring(ms / 1000) + L"." + std::to_wstring(ms % 1000 / 100) + L" s";
+}
+
+// "1 process", "2 processes".
+std::wstring Processes(DWORD n)
+{
+    return std::to_wstring(n) + (n == 1 ? L" process" : L" processes");
+}
+
+// Says a line to the user and writes it into the report.
+void Tell(Report &report, const std::wstring &text)
+{
+    Print(text + L"\r\n");
+    report.Line(text);
+}
+
+// The display as PimbrelReport.exe reports it, taken with no CAD program running, into the report.
+void AddDisplay(const std::wstring &folder, Report &report)
+{
+    report.Line(L"");
+    report.Line(L"===== the display: PimbrelReport.exe =====");
+    wchar_t temp[MAX_PATH + 1]{};
+    GetTempPathW(MAX_PATH + 1, temp);
+    const std::wstring display = std::wstring(temp) + L"Pimbrel-test-display.txt";
+    const ProgramRun run = RunInJob(folder + L"PimbrelReport.exe", L"\"" + display + L"\"", folder,
+                                    kDisplayLimitMs, report);
+    if (run.startError)
+        report.Line(L"PimbrelReport.exe could not be started: " + ErrorText(run.startError));
+    const UniqueFileHandle file(CreateFileW(display.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                            OPEN_EXISTING, 0, nullptr));
+    char buffer[4096];
+    DWORD n = 0;
+    while (file && ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr) && n > 0)
+        report.Write(std::string_view(buffer, n));
+    DeleteFileW(display.c_str());
+    DeleteFileW((display.substr(0, display.size() - 4) + L"-strip.bmp").c_str());
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t **argv)
+{
+    const Options options = Parse(argc, argv);
+    if (!options.valid)
+    {
+        Print(kUsage);
+        return kNotRun;
+    }
+    const std::wstring folder = ProgramFolder();
+    Report report(options.report, folder);
+    if (!report.Note().empty())
+        Print(report.Note() + L"\r\n");
+    if (!report.IsOpen())
+    {
+        Print(L"Name a file in a folder you may write to, as in\r\n"
+              L"  run-tests.cmd \"%USERPROFILE%\\Desktop\\Pimbrel-test-report.txt\"\r\n");
+        return kNotRun;
+    }
+    Print(L"Writing the report to \"" + report.Path() + L"\"\r\n");
+    report.Line(L"Pimbrel tests, started " + Now());
+    if (!report.Note().empty())
+        report.Line(report.Note());
+    report.Line(L"Test programs in \"" + folder + L"\", each ended after " +
+                std::to_wstring(options.limitS) + L" s");
+
+    const std::vector<std::wstring> programs = TestPrograms(folder);
+    if (programs.empty())
+    {
+        Tell(report, L"No test programs (*_test.exe) lie beside RunTests.exe in \"" + folder +
+                         L"\": it was started from inside the zip, or the zip was unpacked only "
+                         L"in part. Unpack the whole zip into a folder first (in Explorer: "
+                         L"right-click it, Extract All...), then run run-tests.cmd there. "
+                         L"Nothing was run.");
+        return kNotRun;
+    }
+    const std::vector<std::wstring> inTheWay = WindowsInTheWay();
+    if (!inTheWay.empty())
+    {
+        Tell(report, options.anyway ? L"Run anyway beside these windows, which the tests may "
+                                      L"meet and take for their own:"
+                                    : L"These windows are open, and the tests would meet them "
+                                      L"and take them for their own:");
+        for (const std::wstring &window : inTheWay)
+            Tell(report, L"  " + window);
+        if (!options.anyway)
+        {
+            Tell(report, L"Close them and run again, or run with --run-anyway. Nothing was run.");
+            return kNotRun;
+        }
+    }
+
+    AddDisplay(folder, report);
+    int passed = 0;
+    for (const std::wstring &program : programs)
+    {
+        const std::wstring name = program.substr(0, program.size() - 4);
+        Print(name + L" ...\r\n");
+        report.Line(L"");
+        report.Line(L"===== " + name + L", started " + Now() + L" =====");
+        const ProgramRun run =
+            RunInJob(folder + program, L"", folder, options.limitS * 1000, report);
+        std::wstring verdict;
+        if (run.startError)
+            verdict = L"FAILED, could not be started: " + ErrorText(run.startError);
+        else if (run.timedOut)
+            verdict = L"FAILED, still running at the time limit of " +
+                      std::to_wstring(options.limitS) + L" s: ended, with the " +
+                      Processes(run.leftRunning) + L" it started; its output up to then is above";
+        else if (run.exitCode != 0)
+            verdict = L"FAILED, exit code " + std::to_wstring(run.exitCode) + L", after " +
+                      Seconds(run.ms);
+        else
+        {
+            verdict = L"passed, after " + Seconds(run.ms);
+            ++passed;
+        }
+        if (!run.timedOut && run.leftRunning > 0)
+            verdict += L"; it left " + Processes(run.leftRunning) + L" running, ended with it";
+        report.Line(L"===== " + name + L": " + verdict + L", ended " + Now() + L" =====");
+        Print(name + L" " + verdict + L"\r\n");
+    }
+
+    const int total = static_cast<int>(programs.size());
+    const std::wstring summary =
+        std::to_wstring(passed) + L" of " + std::to_wstring(total) + L" test programs passed";
+    report.Line(L"");
+    report.Line(summary);
+    Print(summary + L". Please send \"" + report.Path() + L"\"\r\n");
+    return total - passed;
+}

@@ -1,0 +1,407 @@
+// RunTests.exe, the test archive's runner, run as a user runs it: a copy of it in a folder of its
+// own beside probes made for the purpose (tests/RunnerProbe.cpp, copied under names that say what
+// each does), started as a separate process from the folder the user types in, its report and its
+// output read back. Real processes, real job objects: a probe that hangs is ended at the time
+// limit with the child it started, a probe that leaves a child running has it ended, a report
+// named relative to the caller's folder lands there whatever the folders are called, an old
+// read-only report gives a new file, and an open monitor or CAD window stops the run.
+#include "host/ZelkCtrl2015.h"
+#include "runner/Text.h"
+#include "testsupport/ConsoleProcess.h"
+#include "testsupport/Platform.h"
+#include "testsupport/Process.h"
+#include "testsupport/Wait.h"
+#include "win32/UniqueHandle.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+constexpr DWORD kNotRun = 100; // the runner's exit code when it ran nothing
+
+// A folder of its own under the temporary folder, removed with all it holds when the test ends.
+class Scratch
+{
+  public:
+    explicit Scratch(const std::wstring &name)
+        : path(fs::temp_directory_path() /
+               (L"PimbrelRunnerTest-" + std::to_wstring(GetCurrentProcessId())) / name)
+    {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~Scratch()
+    {
+        // Where a folder is deeper than MAX_PATH, Windows may leave it behind in the temporary
+        // folder; an error here must not end the program.
+        std::error_code ignored;
+        for (fs::recursive_directory_iterator entry(path, ignored), end; !ignored && entry != end;
+             entry.increment(ignored))
+            SetFileAttributesW(entry->path().c_str(), FILE_ATTRIBUTE_NORMAL);
+        fs::remove_all(path, ignored);
+    }
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+
+    const fs::path path;
+};
+
+// RunTests.exe and the probes named (without .exe) copied into folder, which is made.
+void PlaceRunner(const fs::path &folder, const std::vector<std::wstring> &probes)
+{
+    fs::create_directories(folder);
+    fs::copy_file(PathBesideExe(L"RunTests.exe"), folder / L"RunTests.exe");
+    for (const std::wstring &probe : probes)
+        fs::copy_file(PathBesideExe(L"RunnerProbe.exe"), folder / (probe + L".exe"));
+}
+
+struct RunnerRun
+{
+    DWORD exitCode = 0;
+    std::string output;
+    ULONGLONG ms = 0;
+};
+
+// Runs the RunTests.exe of folder with args from the folder caller, and waits within waitMs for
+// it to end; nullopt if it did not.
+std::optional<RunnerRun> RunRunner(const fs::path &folder, const std::vector<std::wstring> &args,
+                                   const fs::path &caller, DWORD waitMs)
+{
+    const ULONGLONG start = GetTickCount64();
+    ConsoleProcess runner((folder / L"RunTests.exe").wstring(), args, caller.wstring());
+    const std::optional<DWORD> code = runner.Exit(waitMs);
+    if (!code)
+        return std::nullopt;
+    return RunnerRun{*code, runner.Output(), GetTickCount64() - start};
+}
+
+// Each program the runner starts, the probes and its try at PimbrelReport.exe, takes at most a
+// start's bound here.
+DWORD RunnerBound(size_t programs)
+{
+    return kMachineWaitMs * static_cast<DWORD>(programs + 2);
+}
+
+// A full path as file calls take it past MAX_PATH too: in the extended form.
+fs::path Extended(const fs::path &full)
+{
+    return L"\\\\?\\" + full.wstring();
+}
+
+// Makes the folder and every folder above it that is missing, however deep.
+void MakeFolders(const fs::path &folder)
+{
+    fs::path made;
+    for (const fs::path &part : folder)
+    {
+        made /= part;
+        if (made.has_relative_path())
+            CreateDirectoryW(Extended(made).c_str(), nullptr);
+    }
+}
+
+std::string ReadBytes(const fs::path &file)
+{
+    std::ifstream in(Extended(file), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// What the report says of one program: from its heading to the end of its verdict line.
+std::string Section(const std::string &report, const std::string &program)
+{
+    const size_t begin = report.find("===== " + program + ", started");
+    const size_t verdict = report.find("===== " + program + ": ", begin);
+    if (begin == std::string::npos || verdict == std::string::npos)
+        return {};
+    return report.substr(begin, report.find('\n', verdict) - begin);
+}
+
+bool EndsWithSummary(const std::string &report, int passed, int total)
+{
+    const std::string summary = "\r\n" + std::to_string(passed) + " of " + std::to_string(total) +
+                                " test programs passed\r\n";
+    return report.size() >= summary.size() &&
+           report.compare(report.size() - summary.size(), summary.size(), summary) == 0;
+}
+
+// Whether a probe's named event is gone: no process holds it, so the probe and its child ended.
+bool EventGone(const std::wstring &tag, const std::wstring &probe)
+{
+    const std::wstring name = L"PimbrelRunnerProbe-" + tag + L"-" + probe;
+    const UniqueKernelHandle event(OpenEventW(SYNCHRONIZE, FALSE, name.c_str()));
+    return !event && GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+// The time limit set for the probes: a hanging probe must reach its hang, a child's start
+// included, before it passes, and that is the machine's speed.
+constexpr DWORD kLimitS = kMachineWaitMs / 1000;
+
+TEST(Runner, EndsEachProgramWithWhatItStartedAndReportsItsOutputAsItCame)
+{
+    const Scratch scratch(L"runner & probes");
+    const std::wstring tag = std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(SetEnvironmentVariableW(L"PIMBREL_PROBE_TAG", tag.c_str()));
+    PlaceRunner(scratch.path, {L"fails_test", L"hangs_test", L"leaves_child_test", L"passes_test"});
+
+    const std::optional<RunnerRun> run =
+        RunRunner(scratch.path, {L"--time-limit", std::to_wstring(kLimitS), L"report.txt"},
+                  scratch.path, kLimitS * 1000 + RunnerBound(4));
+    ASSERT_TRUE(run) << "RunTests.exe did not end";
+    const std::string report = ReadBytes(scratch.path / L"report.txt");
+    SCOPED_TRACE("the report:\n" + report + "\nwhat RunTests.exe printed:\n" + run->output);
+    EXPECT_EQ(run->exitCode, 2u) << "how many failed";
+    EXPECT_GE(run->ms, kLimitS * 1000) << "hangs_test ended before its time limit";
+
+    struct Case
+    {
+        std::string probe;
+        std::string printed;  // what the program printed before it ended or was ended
+        std::string verdict;  // how its verdict line begins
+        std::string ended;    // what its verdict says of the processes it left, if anything
+        const wchar_t *child; // the probe whose child must be gone, if any
+    };
+    const Case cases[] = {
+        {"fails_test", "probe fails_test started", "===== fails_test: FAILED, exit code 3,", "",
+         nullptr},
+        {"hangs_test", "probe hangs_test hangs now",
+         "===== hangs_test: FAILED, still running at the time limit of " + std::to_string(kLimitS) +
+             " s: ended, with the 1 process it started",
+         "", L"hangs_test"},
+        {"leaves_child_test", "child process", "===== leaves_child_test: passed,",
+         "it left 1 process running, ended with it", L"leaves_child_test"},
+        {"passes_test", "probe passes_test started", "===== passes_test: passed,", "", nullptr},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.probe);
+        const std::string section = Section(report, c.probe);
+        ASSERT_FALSE(section.empty()) << "no section of its own";
+        const size_t printed = section.find(c.printed);
+        const size_t verdict = section.find(c.verdict);
+        EXPECT_NE(printed, std::string::npos) << "its output is not in the report";
+        EXPECT_NE(verdict, std::string::npos) << "its verdict is not as expected";
+        EXPECT_LT(printed, verdict);
+        EXPECT_NE(section.find(c.ended), std::string::npos);
+        if (c.child)
+        {
+            EXPECT_TRUE(EventGone(tag, c.child)) << "its child is still running";
+        }
+    }
+    EXPECT_TRUE(EndsWithSummary(report, 2, 4));
+}
+
+// The report named as a user names it, relative to the folder they type in, whatever the folders
+// are called; nothing is written beside the runner.
+TEST(Runner, WritesTheReportRelativeToTheCallersFolderWhateverItsName)
+{
+    struct Case
+    {
+        const wchar_t *folder;
+        const wchar_t *named; // as typed; empty: the default name
+        const wchar_t *lands; // where it must land, relative to the caller's folder
+    };
+    // Folders deeper than MAX_PATH, which cmd cannot change to.
+    std::wstring deep = L"deep";
+    for (int i = 0; i < 6; ++i)
+        deep += L"\\" + std::wstring(50, static_cast<wchar_t>(L'a' + i));
+    deep += L"\\report.txt";
+    const Case cases[] = {
+        {L"with space", L"", L"Pimbrel-test-report.txt"},
+        {L"this & that 100% %PATH% !x!", L"my report.txt", L"my report.txt"},
+        {L"\u00e9t\u00e9 \u65e5\u672c \u0416\u0443\u043a", L"sub\\..\\r\u00e9sultat.txt",
+         L"r\u00e9sultat.txt"},
+        {L"up one", L"..\\up.txt", L"..\\up.txt"},
+        {L"long", deep.c_str(), deep.c_str()},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(Utf8(c.folder));
+        const Scratch scratch(c.folder);
+        const fs::path tests = scratch.path / L"tests", caller = scratch.path / L"caller";
+        PlaceRunner(tests, {L"fails_test", L"passes_test"});
+        fs::create_directories(caller);
+        const fs::path lands = (caller / c.lands).lexically_normal();
+        MakeFolders(lands.parent_path());
+        std::vector<std::wstring> args;
+        if (*c.named)
+            args.push_back(c.named);
+        const std::optional<RunnerRun> run = RunRunner(tests, args, caller, RunnerBound(2));
+        ASSERT_TRUE(run) << "RunTests.exe did not end";
+        const std::string report = ReadBytes(lands);
+        SCOPED_TRACE("what RunTests.exe printed:\n" + run->output);
+        EXPECT_EQ(run->exitCode, 1u);
+        EXPECT_TRUE(EndsWithSummary(report, 1, 2)) << report;
+        EXPECT_NE(report.find("Test programs in \"" + Utf8(tests.wstring()) + "\\\""),
+                  std::string::npos)
+            << report;
+        EXPECT_NE(run->output.find("Please send \"" + Utf8(lands.wstring()) + "\""),
+                  std::string::npos);
+        for (const auto &entry : fs::directory_iterator(tests))
+            EXPECT_EQ(entry.path().extension(), L".exe") << Utf8(entry.path().wstring());
+    }
+}
+
+// An old report that cannot be opened for writing, marked read-only or held open by another
+// program that shares it with no writer, is kept as it was: the report goes to a new file beside
+// it, and the runner says so, on the screen and in the report.
+TEST(Runner, WritesANewFileWhereTheNamedReportCannotBeWritten)
+{
+    struct Case
+    {
+        const wchar_t *folder;
+        bool readOnly; // else held open by this process, for reading, with no sharing
+    };
+    for (const Case c : {Case{L"read-only", true}, Case{L"held open", false}})
+    {
+        SCOPED_TRACE(Utf8(c.folder));
+        const Scratch scratch(c.folder);
+        PlaceRunner(scratch.path, {L"passes_test"});
+        const fs::path old = scratch.path / L"report.txt";
+        std::ofstream(old, std::ios::binary) << "an old report";
+        UniqueFileHandle held;
+        if (c.readOnly)
+        {
+            ASSERT_TRUE(SetFileAttributesW(old.c_str(), FILE_ATTRIBUTE_READONLY));
+            // Wine 8.0 and 10.0, run as root as the tests are here, open such a file for writing
+            // all the same: where the system does, the case cannot be made.
+            const UniqueFileHandle writable(
+                CreateFileW(old.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            if (writable)
+            {
+                std::printf("[  SKIPPED ] the read-only case: %s opens a read-only file for "
+                            "writing here\n",
+                            SystemName().c_str());
+                continue;
+            }
+        }
+        else
+        {
+            held.reset(
+                CreateFileW(old.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(held);
+        }
+
+        const std::optional<RunnerRun> run =
+            RunRunner(scratch.path, {L"report.txt"}, scratch.path, RunnerBound(1));
+        ASSERT_TRUE(run) << "RunTests.exe did not end";
+        held.reset();
+        SCOPED_TRACE("what RunTests.exe printed:\n" + run->output);
+        EXPECT_EQ(run->exitCode, 0u);
+        EXPECT_EQ(ReadBytes(old), "an old report");
+        const std::string newer = Utf8((scratch.path / L"report-2.txt").wstring());
+        const std::string said = "Could not write the report to \"" + Utf8(old.wstring()) + "\"";
+        const std::string report = ReadBytes(scratch.path / L"report-2.txt");
+        EXPECT_TRUE(EndsWithSummary(report, 1, 1)) << report;
+        EXPECT_NE(report.find(said), std::string::npos) << report;
+        EXPECT_NE(run->output.find(said), std::string::npos);
+        EXPECT_NE(run->output.find("Please send \"" + newer + "\""), std::string::npos);
+    }
+}
+
+LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A top-level window of this process of the class and title given.
+UniqueWindow OpenWindow(const std::wstring &className, const std::wstring &title)
+{
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PlainWindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = className.c_str();
+    RegisterClassW(&wc); // fails harmlessly when the class is registered already
+    return UniqueWindow(CreateWindowExW(0, className.c_str(), title.c_str(), WS_OVERLAPPEDWINDOW,
+                                        100, 100, 300, 200, nullptr, nullptr, wc.hInstance,
+                                        nullptr));
+}
+
+// A monitor window or a window of the watched CAD program, open already, stops the run, named
+// with its program; a window of another title does not. --run-anyway runs beside it.
+TEST(Runner, RefusesToRunBesideAnOpenMonitorOrCadWindowAndNamesIt)
+{
+    const Scratch scratch(L"windows");
+    PlaceRunner(scratch.path, {L"passes_test"});
+    const std::wstring cad(kCadMainClass);
+    struct Case
+    {
+        std::wstring className, title;
+        bool refused;
+    };
+    const Case cases[] = {
+        {L"TForm2", L"Form2", true},
+        {cad, L"DraftSight - [Drawing1.dwg]", true},
+        {cad, L"ARES Commander 2015 - [Part 7.dwg]", true},
+        {cad, L"DraftSight", false},
+        {L"TForm2", L"Form3", false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(Utf8(c.className + L" \"" + c.title + L"\""));
+        const UniqueWindow window = OpenWindow(c.className, c.title);
+        ASSERT_TRUE(window);
+        const std::optional<RunnerRun> run =
+            RunRunner(scratch.path, {L"report.txt"}, scratch.path, RunnerBound(1));
+        ASSERT_TRUE(run) << "RunTests.exe did not end";
+        const std::string report = ReadBytes(scratch.path / L"report.txt");
+        SCOPED_TRACE("the report:\n" + report + "\nwhat RunTests.exe printed:\n" + run->output);
+        if (!c.refused)
+        {
+            EXPECT_EQ(run->exitCode, 0u);
+            EXPECT_TRUE(EndsWithSummary(report, 1, 1));
+            continue;
+        }
+        EXPECT_EQ(run->exitCode, kNotRun);
+        EXPECT_EQ(report.find("===== passes_test"), std::string::npos) << "a program ran";
+        // Named by its title and by its program, this test program.
+        for (const std::string &text :
+             {"(\"" + Utf8(c.title) + "\") of ", std::string("runner_test.exe, process"),
+              std::string("Nothing was run")})
+        {
+            EXPECT_NE(run->output.find(text), std::string::npos) << text;
+            EXPECT_NE(report.find(text), std::string::npos) << text;
+        }
+    }
+
+    const UniqueWindow monitor = OpenWindow(L"TForm2", L"Form2");
+    ASSERT_TRUE(monitor);
+    const std::optional<RunnerRun> anyway =
+        RunRunner(scratch.path, {L"--run-anyway", L"report.txt"}, scratch.path, RunnerBound(1));
+    ASSERT_TRUE(anyway) << "RunTests.exe did not end";
+    const std::string report = ReadBytes(scratch.path / L"report.txt");
+    EXPECT_EQ(anyway->exitCode, 0u) << anyway->output;
+    EXPECT_NE(report.find("Run anyway beside these windows"), std::string::npos) << report;
+    EXPECT_TRUE(EndsWithSummary(report, 1, 1)) << report;
+}
+
+// Started from inside a zip, Explorer unpacks the runner alone into a temporary folder: no test
+// program beside it. It says to unpack the zip first, and runs nothing.
+TEST(Runner, AloneInAFolderSaysToUnpackTheWholeZip)
+{
+    const Scratch scratch(L"alone");
+    PlaceRunner(scratch.path, {});
+    const std::optional<RunnerRun> run =
+        RunRunner(scratch.path, {L"report.txt"}, scratch.path, RunnerBound(0));
+    ASSERT_TRUE(run) << "RunTests.exe did not end";
+    EXPECT_EQ(run->exitCode, kNotRun);
+    EXPECT_NE(run->output.find("Unpack the whole zip into a folder first"), std::string::npos)
+        << run->output;
+    EXPECT_NE(ReadBytes(scratch.path / L"report.txt").find("Nothing was run"), std::string::npos);
+}
+
+} // namespace
