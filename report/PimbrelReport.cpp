@@ -13,6 +13,7 @@
 #include "host/ZelkCtrl2015.h"
 #include "win32/DpiAwareness.h"
 #include "win32/UniqueHandle.h"
+#include "win32/Utf8.h"
 
 #include <windows.h>
 
@@ -33,18 +34,6 @@ namespace
 // command window is found, the report lists: the monitor only ever looks at the first two.
 constexpr int kChildrenListed = 8;
 constexpr int kDescendantsListed = 40;
-
-std::string Utf8(std::wstring_view text)
-{
-    if (text.empty())
-        return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), n,
-                        nullptr, nullptr);
-    return utf8;
-}
 
 template <typename... Args> std::wstring Format(const wchar_t *format, Args... args)
 {

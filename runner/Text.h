@@ -2,22 +2,12 @@
 // that folder names in any language survive; wide text to a console, which shows it as it is.
 #pragma once
 
+#include "win32/Utf8.h"
+
 #include <windows.h>
 
 #include <string>
 #include <string_view>
-
-inline std::string Utf8(std::wstring_view text)
-{
-    if (text.empty())
-        return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), n,
-                        nullptr, nullptr);
-    return bytes;
-}
 
 // Writes text to standard output: to a console as wide text, to a pipe or a file as UTF-8.
 inline void Print(std::wstring_view text)
