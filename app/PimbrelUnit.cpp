@@ -2,11 +2,14 @@
 // input window, checks that it is enabled and not covered, copies a 100 x 20 strip of the screen
 // from it and calls the command line ready when the examined bytes are uniform.
 #include "app/PimbrelUnit.h"
+#include "app/RecentLooks.h"
 #include "app/Strip.h"
 #include "host/WindowPixels.h"
 #include "host/ZelkCtrl2015.h"
 #include "win32/DpiAwareness.h"
 #include "win32/ScopeExit.h"
+
+#include <algorithm>
 
 TForm2 *Form2 = nullptr;
 
@@ -66,11 +69,23 @@ pimbrel::LastLook TForm2::LastLook() const
     return {lastLook_, lastVerdict_, lookUnderWay_};
 }
 
+std::vector<pimbrel::LookRecord> TForm2::RecentLooks() const
+{
+    std::vector<pimbrel::LookRecord> records;
+    const size_t count = std::min(looksKept_, recent_.size());
+    for (size_t i = looksKept_ - count; i < looksKept_; ++i)
+        records.push_back(recent_[i % recent_.size()]);
+    return records;
+}
+
 LRESULT TForm2::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     static const UINT lastLookMessage = RegisterWindowMessageW(pimbrel::kLastLookMessage);
+    static const UINT recentLooksMessage = RegisterWindowMessageW(pimbrel::kRecentLooksMessage);
     if (message == lastLookMessage && lastLookMessage != 0)
         return static_cast<LRESULT>(pimbrel::Encode(LastLook()));
+    if (message == recentLooksMessage && recentLooksMessage != 0)
+        return pimbrel::SendRecentLooks(hwnd, reinterpret_cast<HWND>(wParam), RecentLooks());
     return TForm::HandleMessage(hwnd, message, wParam, lParam);
 }
 
@@ -78,90 +93,181 @@ void TForm2::Timer1Timer(TObject *)
 {
     // A look waits for the CAD program's answer to its text messages, and meanwhile answers the
     // messages sent to this window, kLastLookMessage too: that answer must say that the look
-    // under way began before it. A look that raises is not counted; the status line still shows
-    // the verdict of the last one counted.
+    // under way began before it. A look that raises is not counted and shows nothing; the status
+    // line still shows the verdict of the last one counted.
     lookUnderWay_ = true;
     const ScopeExit done([this] { lookUnderWay_ = false; });
-    const pimbrel::Verdict verdict = Look();
+    Seen seen;
+    Look(seen);
+    Show(seen);
+    pimbrel::LookRecord &record = seen.record;
+    record.ended[pimbrel::kShow] = pimbrel::Counter();
     lastLook_ = pimbrel::NextLook(lastLook_);
-    lastVerdict_ = verdict;
+    lastVerdict_ = record.verdict;
+    record.number = lastLook_;
+    if (recent_.empty())
+        recent_.resize(kRecentLooks);
+    recent_[looksKept_++ % recent_.size()] = record;
 }
 
-pimbrel::Verdict TForm2::Look()
+namespace
 {
+
+// Why the input window reads as not enabled: the last of the searched windows that is still there
+// names what is missing after it.
+pimbrel::Reason NotEnabled(const pimbrel::LookRecord &r)
+{
+    using pimbrel::Reason;
+    if (IsWindow(r.input))
+        return Reason::Disabled;
+    if (IsWindow(r.command))
+        return Reason::NoInputWindow;
+    if (IsWindow(r.main))
+        return Reason::NoCommandWindow;
+    return Reason::NoCadWindow;
+}
+
+bool SameProcess(HWND a, HWND b)
+{
+    DWORD pa = 0, pb = 0;
+    GetWindowThreadProcessId(a, &pa);
+    GetWindowThreadProcessId(b, &pb);
+    return pa != 0 && pa == pb;
+}
+
+} // namespace
+
+void TForm2::Look(Seen &seen)
+{
+    using pimbrel::Reason;
     using pimbrel::Verdict;
+    pimbrel::LookRecord &r = seen.record;
+    const auto mark = [&r](pimbrel::Step step) { r.ended[step] = pimbrel::Counter(); };
+    const auto decide = [&r](Verdict verdict, Reason reason) {
+        r.verdict = verdict;
+        r.reason = reason;
+    };
+    const auto decideBeforePoints = [&](Verdict verdict, Reason reason) {
+        mark(pimbrel::kChecks);
+        decide(verdict, reason);
+    };
+    r.began = pimbrel::Counter();
     GetZelkMainWinHandle();
     GetZelkCommandWinHandle();
-    const HWND input = ZelkInputWinHandle;
-    const auto showNothing = [this] {
-        Edit1.SetText(L"");
-        Edit2.SetText(L"");
-        Image1.ClearPicture();
-        return Verdict::None;
-    };
-    if (!IsWindowEnabled(input)) // also false for a zero or stale handle
-        return showNothing();
+    r.main = ZelkMainWinHandle;
+    r.command = ZelkCommandWinHandle;
+    r.input = ZelkInputWinHandle;
+    mark(pimbrel::kSearches);
+    r.enabled = IsWindowEnabled(r.input); // also false for a zero or stale handle
+    if (!r.enabled)
+        return decideBeforePoints(Verdict::None, NotEnabled(r));
     // A program the system calls hung cannot take a command. On Windows, once the user clicks
     // or types into it, a ghost window of another process takes its place on the screen, so
     // the probe points would fall on the ghost and read as covered for the rest of the hang.
-    if (IsHungAppWindow(GetAncestor(input, GA_ROOT)))
-    {
-        Edit2.SetText(kNoAnswerText);
-        Edit1.SetText(L"BUSY");
-        Edit1.SetFontColor(clRed);
-        Image1.ClearPicture();
-        return Verdict::Busy;
-    }
+    r.hung = IsHungAppWindow(GetAncestor(r.input, GA_ROOT));
+    if (r.hung)
+        return decideBeforePoints(Verdict::Busy, Reason::Hung);
     // From here on the input window's rectangle and the probe points speak the window's own
     // coordinates, and the strip is copied as the window drew it, also where the system draws it
     // stretched on a scaled display; the thread's own awareness comes back on every way out.
     const DpiCalls dpi = Dpi();
-    const WindowPixels own(input, dpi);
+    const WindowPixels own(r.input, dpi);
     const ThreadDpiScope ownCoordinates(own.Context(), dpi);
+    r.dpiCalls = dpi.Supported();
+    r.awareness = own.Awareness();
+    r.stretched = own.Stretched();
     // Measured in an awareness other than the one asked for, the rectangle and the points would
     // be mapped by a wrong factor: nothing read from there can be trusted. Where the calls are
     // missing, a system that scales this thread's coordinates gives the same mix: the rectangle
     // scaled down, the copy in physical pixels.
-    if (!own.Measured() || ownCoordinates.Failed() ||
-        (!dpi.Supported() && CoordinatesScaled(DisplayMode())))
-        return showNothing();
-    RECT r{};
-    GetWindowRect(input, &r);
-    const HWND h = WindowFromPoint({r.left, r.top});
-    const HWND h2 = WindowFromPoint({r.left + kSecondProbeX, r.bottom - 1});
-    const std::optional<std::wstring> cornerText = GetWindowString(h);
-    Edit2.SetText(cornerText.value_or(kNoAnswerText));
-    if (h != input || h2 != input) // covered, or the points fall on another window
+    r.measured = own.Measured() && !ownCoordinates.Failed();
+    if (!r.measured)
+        return decideBeforePoints(Verdict::None, Reason::NotMeasurable);
+    if (!dpi.Supported() && CoordinatesScaled(DisplayMode()))
+        return decideBeforePoints(Verdict::None, Reason::CoordinatesScaled);
+    GetWindowRect(r.input, &r.rect);
+    r.atFirst = WindowFromPoint({r.rect.left, r.rect.top});
+    r.atSecond = WindowFromPoint({r.rect.left + kSecondProbeX, r.rect.bottom - 1});
+    mark(pimbrel::kChecks);
+
+    seen.cornerText = GetWindowString(r.atFirst);
+    mark(pimbrel::kCornerText);
+    r.answered = seen.cornerText.has_value();
+    // Of another program's window the record keeps no text: only the CAD program's own.
+    r.cornerIsCad = r.atFirst == r.input || SameProcess(r.atFirst, r.input);
+    if (seen.cornerText)
     {
-        Edit1.SetText(L"");
-        Image1.ClearPicture();
-        return Verdict::None;
+        r.cornerLength = static_cast<std::uint32_t>(seen.cornerText->size());
+        if (r.cornerIsCad)
+            seen.cornerText->copy(r.corner, pimbrel::kCornerKept);
     }
-    const std::unique_ptr<TBitmap> bmp = NewCaptureBitmap();
-    bmp->SetWidth(kStripWidth);
-    bmp->SetHeight(kStripHeight);
-    bmp->SetPixelFormat(pf24bit);
+    if (r.atFirst != r.input) // covered, or the point falls on another window
+        return decide(Verdict::None, Reason::CoveredFirst);
+    if (r.atSecond != r.input)
+        return decide(Verdict::None, Reason::CoveredSecond);
+
+    seen.strip = NewCaptureBitmap();
+    TBitmap &bmp = *seen.strip;
+    bmp.SetWidth(kStripWidth);
+    bmp.SetHeight(kStripHeight);
+    bmp.SetPixelFormat(pf24bit);
+    const POINT at{r.rect.left + kStripLeft, r.rect.bottom - kStripRise};
+    r.strip = {at.x, at.y, at.x + bmp.Width(), at.y + bmp.Height()};
+    const POINT first = own.Physical(at);
+    const POINT last = own.Physical({r.strip.right - 1, r.strip.bottom - 1});
+    r.stripPhysical = {first.x, first.y, last.x + 1, last.y + 1};
     // A strip that cannot be copied (partly off the monitors or in a gap between them, no display
     // context) shows nothing, as when covered: blank pixels would pass for a uniform strip.
-    if (!CaptureWindowPixels(own, r.left + kStripLeft, r.bottom - kStripRise, bmp->Width(),
-                             bmp->Height(), *bmp))
+    r.copy = CaptureWindowPixels(own, at.x, at.y, bmp.Width(), bmp.Height(), bmp);
+    mark(pimbrel::kCapture);
+    if (r.copy != CopyResult::Copied)
+        return decide(Verdict::None, r.copy == CopyResult::OffMonitors ? Reason::StripOffMonitors
+                                                                        : Reason::NoCopy);
+    for (int i = 0; i < kStripHeight; ++i)
+        std::copy_n(bmp.ScanLine(i), sizeof r.pixels[i], r.pixels[i]);
+    const ByteAt differs = FirstDifferingByte(
+        [&](int i) { return static_cast<const BYTE *>(r.pixels[i]); }, kStripWidth, kStripHeight);
+    r.reference = r.pixels[0][0];
+    if (differs.line >= 0)
     {
-        Edit1.SetText(L"");
-        Image1.ClearPicture();
-        return Verdict::None;
+        r.differsLine = static_cast<std::int16_t>(differs.line);
+        r.differsByte = static_cast<std::int16_t>(differs.byte);
+        r.differsValue = r.pixels[differs.line][differs.byte];
     }
-    Image1.AssignPicture(*bmp);
+    mark(pimbrel::kByteTest);
     // An input window that does not answer belongs to a program that cannot take a command,
     // whatever its pixels show.
-    const TBitmap &strip = *bmp;
-    if (cornerText && ExaminedBytesUniform([&](int i) { return strip.ScanLine(i); }, strip.Width(),
-                                           strip.Height()))
+    if (!r.answered)
+        return decide(Verdict::Busy, Reason::NoAnswer);
+    decide(differs.line < 0 ? Verdict::Ready : Verdict::Busy,
+           differs.line < 0 ? Reason::Uniform : Reason::Differs);
+}
+
+void TForm2::Show(const Seen &seen)
+{
+    const pimbrel::LookRecord &r = seen.record;
+    // The corner line shows the answer of the window at the first probe point once the look has
+    // asked it; a program the system calls hung is not asked.
+    if (r.reason == pimbrel::Reason::Hung)
+        Edit2.SetText(kNoAnswerText);
+    else
+        Edit2.SetText(r.ended[pimbrel::kCornerText] ? seen.cornerText.value_or(kNoAnswerText)
+                                                    : L"");
+    if (r.copy == CopyResult::Copied)
+        Image1.AssignPicture(*seen.strip);
+    else
+        Image1.ClearPicture();
+    // An empty status line keeps the colour of the last verdict.
+    if (r.verdict == pimbrel::Verdict::Ready)
     {
         Edit1.SetText(L"READY");
         Edit1.SetFontColor(clBlue);
-        return Verdict::Ready;
     }
-    Edit1.SetText(L"BUSY");
-    Edit1.SetFontColor(clRed);
-    return Verdict::Busy;
+    else if (r.verdict == pimbrel::Verdict::Busy)
+    {
+        Edit1.SetText(L"BUSY");
+        Edit1.SetFontColor(clRed);
+    }
+    else
+        Edit1.SetText(L"");
 }

@@ -8,10 +8,13 @@
 #include "widgets/Timer.h"
 
 #include "app/LastLookMessage.h"
+#include "app/LookRecord.h"
 #include "win32/DpiAwareness.h"
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 class TForm2 : public TForm
 {
@@ -27,6 +30,8 @@ class TForm2 : public TForm
 
     // The last finished look and its verdict, as kLastLookMessage answers them.
     pimbrel::LastLook LastLook() const;
+    // The records of the last finished looks, oldest first, as kRecentLooksMessage serves them.
+    std::vector<pimbrel::LookRecord> RecentLooks() const;
 
   protected:
     // The bitmap each tick captures into; tests make it fail to show how errors are handled.
@@ -38,9 +43,21 @@ class TForm2 : public TForm
     LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
 
   private:
-    // One look: writes the three controls and returns the verdict the status line now shows.
-    pimbrel::Verdict Look();
+    // What a look saw: its record, and what the controls show beyond it.
+    struct Seen
+    {
+        pimbrel::LookRecord record;
+        std::optional<std::wstring> cornerText; // whole, as the corner-text line shows it
+        std::unique_ptr<TBitmap> strip;
+    };
+    // One look decides, then the three controls show what it decided.
+    void Look(Seen &seen);
+    void Show(const Seen &seen);
 
+    // About five seconds of looks at ten a second.
+    static constexpr size_t kRecentLooks = 50;
+    std::vector<pimbrel::LookRecord> recent_; // a ring: the oldest is overwritten
+    size_t looksKept_ = 0;                    // how many looks were ever kept
     std::uint32_t lastLook_ = 0;
     pimbrel::Verdict lastVerdict_ = pimbrel::Verdict::None;
     bool lookUnderWay_ = false;

@@ -17,18 +17,32 @@ constexpr int kStripRise = 20;
 constexpr int kStripWidth = 100;
 constexpr int kStripHeight = 20;
 
-// True when every examined byte equals the first byte of scan line 0; scanLine(i) gives the
+// Where an examined byte first differs from the reference byte.
+struct ByteAt
+{
+    int line = -1; // -1: every examined byte equals the reference byte
+    int byte = -1;
+};
+
+// The first examined byte that differs from the first byte of scan line 0; scanLine(i) gives the
 // bytes of 24-bit scan line i, line 0 the top row. Scan line 0 only gives that reference; of each
 // other line the first `width` bytes are examined, counted in bytes (the blue, green and red of
 // pixels 0 to 32 and the blue of pixel 33).
-template <typename ScanLineOf> bool ExaminedBytesUniform(ScanLineOf scanLine, int width, int height)
+template <typename ScanLineOf> ByteAt FirstDifferingByte(ScanLineOf scanLine, int width, int height)
 {
     const BYTE co = scanLine(0)[0];
     for (int i = 1; i < height; ++i)
     {
         const BYTE *line = scanLine(i);
-        if (!std::all_of(line, line + width, [co](BYTE b) { return b == co; }))
-            return false;
+        const BYTE *differs = std::find_if(line, line + width, [co](BYTE b) { return b != co; });
+        if (differs != line + width)
+            return {i, static_cast<int>(differs - line)};
     }
-    return true;
+    return {};
+}
+
+// True when every examined byte equals the reference byte.
+template <typename ScanLineOf> bool ExaminedBytesUniform(ScanLineOf scanLine, int width, int height)
+{
+    return FirstDifferingByte(scanLine, width, height).line < 0;
 }

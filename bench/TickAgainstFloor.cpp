@@ -250,7 +250,7 @@ bool SteppedTick(TForm2 &form, StepClock &clock)
     bmp->SetHeight(kStripHeight);
     bmp->SetPixelFormat(pf24bit);
     const bool copied = CaptureWindowPixels(own, r.left + kStripLeft, r.bottom - kStripRise,
-                                            bmp->Width(), bmp->Height(), *bmp);
+                                            bmp->Width(), bmp->Height(), *bmp) == CopyResult::Copied;
     clock.Mark(kCapture);
     if (!copied)
     {

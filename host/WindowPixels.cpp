@@ -29,8 +29,8 @@ WindowPixels::WindowPixels(HWND window, const DpiCalls &dpi) noexcept
     if (!dpi.Supported())
         return;
     const DPI_AWARENESS_CONTEXT own = dpi.windowContext(window);
-    const DPI_AWARENESS awareness = own ? dpi.awarenessOf(own) : DPI_AWARENESS_INVALID;
-    if (awareness != DPI_AWARENESS_UNAWARE && awareness != DPI_AWARENESS_SYSTEM_AWARE)
+    awareness_ = own ? dpi.awarenessOf(own) : DPI_AWARENESS_INVALID;
+    if (awareness_ != DPI_AWARENESS_UNAWARE && awareness_ != DPI_AWARENESS_SYSTEM_AWARE)
         return; // per-monitor aware, or gone: its own pixels are physical ones
     const HWND top = GetAncestor(window, GA_ROOT);
     bool found = false;
@@ -60,7 +60,7 @@ POINT WindowPixels::Physical(POINT p) const noexcept
             Stretch(p.y, own_.top, own_.bottom, physical_.top, physical_.bottom)};
 }
 
-bool CaptureWindowPixels(const WindowPixels &window, int Lf, int Tp, int W, int H, TBitmap &bmp)
+CopyResult CaptureWindowPixels(const WindowPixels &window, int Lf, int Tp, int W, int H, TBitmap &bmp)
 {
     if (!window.Stretched() || W <= 0 || H <= 0)
         return CaptureToBmp(Lf, Tp, W, H, bmp);
@@ -70,8 +70,10 @@ bool CaptureWindowPixels(const WindowPixels &window, int Lf, int Tp, int W, int 
     const POINT last = window.Physical({Lf + W - 1, Tp + H - 1});
     TBitmap screen;
     screen.SetPixelFormat(pf24bit);
-    if (!CaptureToBmp(first.x, first.y, last.x - first.x + 1, last.y - first.y + 1, screen))
-        return false;
+    const CopyResult copied =
+        CaptureToBmp(first.x, first.y, last.x - first.x + 1, last.y - first.y + 1, screen);
+    if (copied != CopyResult::Copied)
+        return copied;
     bmp.SetPixelFormat(pf24bit);
     bmp.SetWidth(W);
     bmp.SetHeight(H);
@@ -82,5 +84,5 @@ bool CaptureWindowPixels(const WindowPixels &window, int Lf, int Tp, int W, int 
         for (int x = 0; x < W; ++x)
             std::copy_n(from + 3 * (window.Physical({Lf + x, Tp}).x - first.x), 3, to + 3 * x);
     }
-    return true;
+    return CopyResult::Copied;
 }

@@ -6,6 +6,7 @@
 // window's own pixels are the physical ones.
 #pragma once
 
+#include "host/ZelkCtrl2015.h"
 #include "widgets/Graphics.h"
 #include "win32/DpiAwareness.h"
 
@@ -28,6 +29,11 @@ class WindowPixels
     {
         return stretched_;
     }
+    // The window's DPI awareness; DPI_AWARENESS_INVALID without the DPI calls or the window.
+    DPI_AWARENESS Awareness() const noexcept
+    {
+        return awareness_;
+    }
     // False when the thread could not be given an awareness to measure the window in: where its
     // pixels lie is then unknown, and no strip can be placed right.
     bool Measured() const noexcept
@@ -41,6 +47,7 @@ class WindowPixels
 
   private:
     DPI_AWARENESS_CONTEXT context_;
+    DPI_AWARENESS awareness_ = DPI_AWARENESS_INVALID;
     bool stretched_ = false;
     bool measured_ = true;
     RECT own_{};      // the top-level window in its own coordinates
@@ -50,6 +57,5 @@ class WindowPixels
 // Copies the W x H rectangle at (Lf, Tp), given in the window's own coordinates, into bmp as the
 // window drew it, each pixel from the physical pixel at its top-left corner. Where the window is
 // not stretched this is CaptureToBmp, copied as it stands: the window's own coordinates are then
-// physical pixels. False when the copy fails, does not lie wholly on the monitors, or the thread
-// cannot be given physical pixels to copy them in: the pixels then show nothing.
-bool CaptureWindowPixels(const WindowPixels &window, int Lf, int Tp, int W, int H, TBitmap &bmp);
+// physical pixels. Anything but Copied leaves pixels that show nothing.
+CopyResult CaptureWindowPixels(const WindowPixels &window, int Lf, int Tp, int W, int H, TBitmap &bmp);

@@ -53,7 +53,7 @@ BOOL CALLBACK EnumCWinProc_CommandWinHandle(HWND h, LPARAM) noexcept
 
 } // namespace
 
-bool CaptureToBmp(int Lf, int Tp, int W, int H, TBitmap &bmp)
+CopyResult CaptureToBmp(int Lf, int Tp, int W, int H, TBitmap &bmp)
 {
     static_assert(CAPTUREBLT == 0x40000000); // include layered windows in the copy
     bmp.SetWidth(W);
@@ -62,19 +62,22 @@ bool CaptureToBmp(int Lf, int Tp, int W, int H, TBitmap &bmp)
     // awareness: on a scaled display a thread of another awareness would get them scaled.
     const PerMonitorDpiScope physicalPixels;
     if (physicalPixels.Failed())
-        return false;
+        return CopyResult::NoPhysicalPixels;
     // Off the monitors there is nothing to copy: Wine 8.0 then copies nothing while reporting
     // success, and a gap between monitors of different sizes reads black, either of which would
     // pass for a uniform strip.
     if (!WhollyOnMonitors({Lf, Tp, Lf + W, Tp + H}, MonitorRects()))
-        return false;
+        return CopyResult::OffMonitors;
     // The DC of the entire screen speaks screen coordinates whatever monitor lies left of or
     // above the primary, as Windows documents for both. Under Wine 8.0 and 10.0 a display DC from
     // CreateDCW(L"DISPLAY") counts from the virtual screen's top-left instead, so there a second
     // monitor at negative coordinates shifted every copy, black on the primary.
     const UniqueScreenDc screen(GetDC(nullptr));
-    return screen &&
-           BitBlt(bmp.CanvasHandle(), 0, 0, W, H, screen.get(), Lf, Tp, SRCCOPY | CAPTUREBLT);
+    if (!screen)
+        return CopyResult::NoDisplayDc;
+    return BitBlt(bmp.CanvasHandle(), 0, 0, W, H, screen.get(), Lf, Tp, SRCCOPY | CAPTUREBLT)
+               ? CopyResult::Copied
+               : CopyResult::Failed;
 }
 
 bool SendBefore(ULONGLONG deadline, HWND h, UINT message, WPARAM wParam, LPARAM lParam,

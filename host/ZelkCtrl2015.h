@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,11 +41,21 @@ constexpr int kMaxWindowTextLength = 4096;
 bool SendBefore(ULONGLONG deadline, HWND h, UINT message, WPARAM wParam, LPARAM lParam,
                 DWORD_PTR &result);
 
+// What became of a screen copy.
+enum class CopyResult : std::uint8_t
+{
+    NotTried,
+    Copied,
+    NoPhysicalPixels, // the thread could not be made per-monitor DPI aware
+    OffMonitors,      // the rectangle does not lie wholly on the monitors
+    NoDisplayDc,      // the screen's device context could not be had
+    Failed,           // the copy itself failed
+};
+
 // Copies the W x H screen rectangle at (Lf, Tp), in physical pixels, into bmp, sized to W x H;
-// the thread is per-monitor DPI aware for the copy and the monitors' rectangles. Returns false
-// when the rectangle is not wholly on the monitors, the thread cannot be given physical pixels
-// or the copy fails: the pixels then show nothing.
-bool CaptureToBmp(int Lf, int Tp, int W, int H, TBitmap &bmp);
+// the thread is per-monitor DPI aware for the copy and the monitors' rectangles. Anything but
+// Copied leaves pixels that show nothing.
+CopyResult CaptureToBmp(int Lf, int Tp, int W, int H, TBitmap &bmp);
 
 // The text window h reports by message; empty when it has none or is gone, nullopt when it gave
 // no answer within kAnswerTimeoutMs (too busy to answer, or known by the system to be hung).

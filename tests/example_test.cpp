@@ -187,7 +187,7 @@ bool ScreenShowsReadyStrip(const StandInProcess &standIn)
     TBitmap strip;
     strip.SetPixelFormat(pf24bit);
     return CaptureToBmp(r.left + kStripLeft, r.bottom - kStripRise, kStripWidth, kStripHeight,
-                        strip) &&
+                        strip) == CopyResult::Copied &&
            ExaminedBytesUniform([&](int i) { return strip.ScanLine(i); }, strip.Width(),
                                 strip.Height());
 }

@@ -396,8 +396,8 @@ TEST_F(Host, CaptureCopiesTheScreenRectangle)
     TBitmap bmp;
     bmp.SetPixelFormat(pf24bit);
     const bool copied = WaitFor([&] {
-        CaptureToBmp(10, 20, 100, 20, bmp);
-        return static_cast<bool>(HoldsScreenPixels(bmp, 10, 20));
+        return CaptureToBmp(10, 20, 100, 20, bmp) == CopyResult::Copied &&
+               static_cast<bool>(HoldsScreenPixels(bmp, 10, 20));
     });
     EXPECT_EQ(bmp.Width(), 100);
     EXPECT_EQ(bmp.Height(), 20);

@@ -39,7 +39,8 @@ bool CopyOfWindow(HWND window, TBitmap &shot)
         GetWindowRect(window, &r);
     }
     shot.SetPixelFormat(pf24bit);
-    return CaptureToBmp(r.left, r.top, r.right - r.left, r.bottom - r.top, shot);
+    return CaptureToBmp(r.left, r.top, r.right - r.left, r.bottom - r.top, shot) ==
+           CopyResult::Copied;
 }
 
 ::testing::AssertionResult PixelsAre(const TBitmap &bmp,

@@ -1,0 +1,138 @@
+// One look's record: what each step on the look's road found, the verdict and the one reason for
+// it. The look fills it and the monitor window is drawn from it; the monitor keeps the records of
+// its last few seconds for the report program (RecentLooks.h), and the benchmark times the steps
+// from it. Plain data of fixed size, so that it crosses to another process as it stands.
+#pragma once
+
+#include "app/LastLookMessage.h"
+#include "app/Strip.h"
+#include "host/ZelkCtrl2015.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <type_traits>
+
+namespace pimbrel
+{
+
+// The clock of the records: QueryPerformanceCounter's, the same in every process of the system.
+inline std::int64_t Counter()
+{
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+// Why a look ended with its verdict: the first of these that its road met.
+enum class Reason : std::uint8_t
+{
+    NoCadWindow,       // no CAD main window found, or it is gone
+    NoCommandWindow,   // a main window but no command window in it
+    NoInputWindow,     // a command window without the second child
+    Disabled,          // the input window is disabled
+    Hung,              // the system calls the CAD program hung
+    NotMeasurable,     // the input window cannot be measured in its own DPI awareness
+    CoordinatesScaled, // no DPI calls, and the system scales this program's coordinates
+    CoveredFirst,      // another window at the first probe point
+    CoveredSecond,     // another window at the second probe point
+    StripOffMonitors,  // the strip does not lie wholly on the monitors
+    NoCopy,            // the strip could not be copied (LookRecord::copy says why)
+    NoAnswer,          // the input window did not answer the text message in time
+    Uniform,           // every examined byte equals the reference byte
+    Differs,           // an examined byte differs from the reference byte
+};
+
+// The closed list's names, as the report and the tests give them.
+inline const wchar_t *ReasonName(Reason reason)
+{
+    switch (reason)
+    {
+    case Reason::NoCadWindow:
+        return L"no CAD window";
+    case Reason::NoCommandWindow:
+        return L"no command window";
+    case Reason::NoInputWindow:
+        return L"no input window";
+    case Reason::Disabled:
+        return L"disabled";
+    case Reason::Hung:
+        return L"hung";
+    case Reason::NotMeasurable:
+        return L"not measurable in its DPI awareness";
+    case Reason::CoordinatesScaled:
+        return L"coordinates scaled without the DPI calls";
+    case Reason::CoveredFirst:
+        return L"covered at the first probe point";
+    case Reason::CoveredSecond:
+        return L"covered at the second probe point";
+    case Reason::StripOffMonitors:
+        return L"strip not wholly on the monitors";
+    case Reason::NoCopy:
+        return L"no copy";
+    case Reason::NoAnswer:
+        return L"no answer to the text message";
+    case Reason::Uniform:
+        return L"uniform";
+    case Reason::Differs:
+        return L"first differing byte";
+    }
+    return L"unknown";
+}
+
+// The steps of a look, in the order it makes them.
+enum Step : std::uint8_t
+{
+    kSearches,   // the main and command window searches
+    kChecks,     // enabled, hung, DPI awareness, rectangle, the two probe points
+    kCornerText, // the two text messages
+    kCapture,    // the bitmap and the copy
+    kByteTest,   // the examined bytes
+    kShow,       // the three controls
+    kStepCount
+};
+
+// Characters of the corner text a record keeps, and only where that window is the CAD program's.
+inline constexpr int kCornerKept = 40;
+
+struct LookRecord
+{
+    std::uint32_t number = 0; // as kLastLookMessage counts the looks
+    Verdict verdict = Verdict::None;
+    Reason reason = Reason::NoCadWindow;
+
+    // QueryPerformanceCounter when the look began and when each step ended (0: not reached).
+    std::int64_t began = 0;
+    std::int64_t ended[kStepCount] = {};
+
+    HWND main = nullptr; // the handles the searches left, found by this look or kept from earlier
+    HWND command = nullptr;
+    HWND input = nullptr;
+    bool enabled = false;
+    bool hung = false;
+
+    bool dpiCalls = false;  // the system has the DPI calls
+    std::int32_t awareness = DPI_AWARENESS_INVALID; // the input window's; INVALID if unknown
+    bool measured = false;  // its rectangle was read in its own awareness
+    bool stretched = false; // the system draws it stretched
+    RECT rect{};            // the input window, in its own coordinates
+    HWND atFirst = nullptr; // the windows at the two probe points
+    HWND atSecond = nullptr;
+
+    bool answered = false;       // the corner window answered its text in time
+    bool cornerIsCad = false;    // the corner window belongs to the CAD program's process
+    std::uint32_t cornerLength = 0; // its text's length
+    wchar_t corner[kCornerKept + 1] = {}; // its first characters, only when cornerIsCad
+
+    RECT strip{};         // the strip, in the input window's own coordinates
+    RECT stripPhysical{}; // the same in physical pixels
+    CopyResult copy = CopyResult::NotTried;
+    std::uint8_t reference = 0;     // byte 0 of scan line 0
+    std::int16_t differsLine = -1;  // the first examined byte that differs: its line,
+    std::int16_t differsByte = -1;  // its place in the line
+    std::uint8_t differsValue = 0;  // and its value
+    BYTE pixels[kStripHeight][kStripWidth * 3] = {}; // the copied strip, top row first
+};
+static_assert(std::is_trivially_copyable_v<LookRecord>);
+
+} // namespace pimbrel
