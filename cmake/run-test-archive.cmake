@@ -1,7 +1,7 @@
 # Run by ctest (test_archive, long): makes the test archive afresh with CPack, as the package_tests
 # target does, checks that it holds exactly the test programs TESTS, the programs STARTED that they
 # start, the runner RunTests.exe, run-tests.cmd with CRLF lines and the licence notices NOTICES,
-# that no program imports a DLL beyond Windows' own and that every program is linked without
+# that no program imports a DLL beyond Windows' KnownDLLs and that every program is linked without
 # symbols; unpacks it into DIR, runs run-tests.cmd, which starts the runner, from DIR, the folder
 # above it (through EMULATOR, Wine, where cross-built), and checks that its report lands there,
 # named relative to the folder it was typed in, that it holds the system and the display, that
@@ -28,25 +28,18 @@ if(crlf EQUAL 0 OR NOT crlf EQUAL lf)
     message(FATAL_ERROR "run-tests.cmd has ${lf} line ends, ${crlf} of them CRLF: all must be")
 endif()
 
-# Nothing to install: every DLL a program imports is one of Windows' own. A DLL of the compiler's
-# runtime (libstdc++, libgcc, libwinpthread) or of GoogleTest would be missing on a user's machine.
-# And no symbols: an unstripped test program is three to four times the size.
-set(windows_dlls gdi32.dll kernel32.dll msvcrt.dll user32.dll version.dll)
+# Nothing to install and nothing taken from the program's folder: every DLL a program imports is one
+# of Windows' KnownDLLs (known-dlls.cmake). And no symbols: an unstripped test program is three to
+# four times the size.
+include(${CMAKE_CURRENT_LIST_DIR}/known-dlls.cmake)
+list(TRANSFORM programs PREPEND ${folder}/ OUTPUT_VARIABLE paths)
+pimbrel_check_imports(${OBJDUMP} ${paths})
 foreach(program IN LISTS programs)
-    execute_process(COMMAND ${OBJDUMP} -f -h -p ${folder}/${program}
+    execute_process(COMMAND ${OBJDUMP} -f -h ${folder}/${program}
         OUTPUT_VARIABLE headers COMMAND_ERROR_IS_FATAL ANY)
     if(headers MATCHES "HAS_SYMS|HAS_DEBUG|\\.debug_")
         message(FATAL_ERROR "${program} carries symbols or debug sections: link it with -s")
     endif()
-    string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
-    foreach(import IN LISTS imports)
-        string(REPLACE "DLL Name: " "" dll "${import}")
-        string(TOLOWER "${dll}" dll)
-        list(FIND windows_dlls "${dll}" known)
-        if(known EQUAL -1)
-            message(FATAL_ERROR "${program} imports ${dll}, which is not one of Windows' own")
-        endif()
-    endforeach()
 endforeach()
 
 if(FILTER)

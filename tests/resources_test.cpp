@@ -1,10 +1,11 @@
 // Checks the resources compiled into Pimbrel.exe: the manifest (common controls v6, asInvoker,
-// no DPI declaration), the version record (read through the version API), and the MAINICON
-// group. The executable is expected next to the test binary and is mapped as a data file, so
-// nothing in it runs.
+// no DPI declaration), the version record (read through the version API, version.dll from the
+// system folder), and the MAINICON group. The executable is expected next to the test binary and is
+// mapped as a data file, so nothing in it runs.
 
 #include "testsupport/Narrow.h"
 #include "testsupport/Process.h"
+#include "win32/UniqueHandle.h"
 
 #include <windows.h>
 
@@ -131,16 +132,22 @@ TEST_F(ResourcesTest, ManifestSelectsCommonControls6AsInvokerWithoutDpiAwareness
 }
 
 // The executable's version record, read through Windows' version API as Explorer's file
-// properties read it.
+// properties read it. version.dll is no KnownDLL: imported, it would be looked for first beside
+// this program, so it is loaded from the system folder only and its functions looked up.
 class VersionRecord
 {
   public:
     explicit VersionRecord(const std::wstring &path)
+        : version_(LoadLibraryExW(L"version.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)),
+          query_(Function<decltype(&VerQueryValueW)>("VerQueryValueW"))
     {
+        const auto size = Function<decltype(&GetFileVersionInfoSizeW)>("GetFileVersionInfoSizeW");
+        const auto get = Function<decltype(&GetFileVersionInfoW)>("GetFileVersionInfoW");
+        if (!size || !get || !query_)
+            return;
         DWORD ignored = 0;
-        data_.resize(GetFileVersionInfoSizeW(path.c_str(), &ignored));
-        if (!data_.empty() &&
-            !GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(data_.size()), data_.data()))
+        data_.resize(size(path.c_str(), &ignored));
+        if (!data_.empty() && !get(path.c_str(), 0, static_cast<DWORD>(data_.size()), data_.data()))
             data_.clear();
     }
     bool Present() const
@@ -152,7 +159,7 @@ class VersionRecord
     {
         void *value = nullptr;
         UINT length = 0;
-        if (!VerQueryValueW(data_.data(), subBlock.c_str(), &value, &length) || !value)
+        if (data_.empty() || !query_(data_.data(), subBlock.c_str(), &value, &length) || !value)
             return std::nullopt;
         const auto *begin = static_cast<const std::uint8_t *>(value);
         return Bytes(begin, begin + length);
@@ -162,14 +169,25 @@ class VersionRecord
     {
         void *value = nullptr;
         UINT length = 0; // in characters, the terminator included
-        if (!VerQueryValueW(data_.data(), (L"\\StringFileInfo\\040904E4\\" + name).c_str(), &value,
-                            &length) ||
+        if (data_.empty() ||
+            !query_(data_.data(), (L"\\StringFileInfo\\040904E4\\" + name).c_str(), &value,
+                    &length) ||
             !value)
             return std::nullopt;
         return std::wstring(static_cast<const wchar_t *>(value));
     }
 
   private:
+    // The function of version.dll by that name, or null.
+    template <typename F> F Function(const char *name) const
+    {
+        return version_ ? reinterpret_cast<F>(
+                              reinterpret_cast<void *>(GetProcAddress(version_.get(), name)))
+                        : nullptr;
+    }
+
+    UniqueHandle<HMODULE, FreeLibrary> version_;
+    decltype(&VerQueryValueW) query_;
     Bytes data_;
 };
 
