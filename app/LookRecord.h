@@ -111,26 +111,26 @@ struct LookRecord
     bool enabled = false;
     bool hung = false;
 
-    bool dpiCalls = false;  // the system has the DPI calls
+    bool dpiCalls = false;                          // the system has the DPI calls
     std::int32_t awareness = DPI_AWARENESS_INVALID; // the input window's; INVALID if unknown
-    bool measured = false;  // its rectangle was read in its own awareness
-    bool stretched = false; // the system draws it stretched
-    RECT rect{};            // the input window, in its own coordinates
-    HWND atFirst = nullptr; // the windows at the two probe points
+    bool measured = false;                          // its rectangle was read in its own awareness
+    bool stretched = false;                         // the system draws it stretched
+    RECT rect{};                                    // the input window, in its own coordinates
+    HWND atFirst = nullptr;                         // the windows at the two probe points
     HWND atSecond = nullptr;
 
-    bool answered = false;       // the corner window answered its text in time
-    bool cornerIsCad = false;    // the corner window belongs to the CAD program's process
-    std::uint32_t cornerLength = 0; // its text's length
+    bool answered = false;                // the corner window answered its text in time
+    bool cornerIsCad = false;             // the corner window belongs to the CAD program's process
+    std::uint32_t cornerLength = 0;       // its text's length
     wchar_t corner[kCornerKept + 1] = {}; // its first characters, only when cornerIsCad
 
     RECT strip{};         // the strip, in the input window's own coordinates
     RECT stripPhysical{}; // the same in physical pixels
     CopyResult copy = CopyResult::NotTried;
-    std::uint8_t reference = 0;     // byte 0 of scan line 0
-    std::int16_t differsLine = -1;  // the first examined byte that differs: its line,
-    std::int16_t differsByte = -1;  // its place in the line
-    std::uint8_t differsValue = 0;  // and its value
+    std::uint8_t reference = 0;    // byte 0 of scan line 0
+    std::int16_t differsLine = -1; // the first examined byte that differs: its line,
+    std::int16_t differsByte = -1; // its place in the line
+    std::uint8_t differsValue = 0; // and its value
     BYTE pixels[kStripHeight][kStripWidth * 3] = {}; // the copied strip, top row first
 };
 static_assert(std::is_trivially_copyable_v<LookRecord>);

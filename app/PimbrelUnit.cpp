@@ -222,7 +222,7 @@ void TForm2::Look(Seen &seen)
     mark(pimbrel::kCapture);
     if (r.copy != CopyResult::Copied)
         return decide(Verdict::None, r.copy == CopyResult::OffMonitors ? Reason::StripOffMonitors
-                                                                        : Reason::NoCopy);
+                                                                       : Reason::NoCopy);
     for (int i = 0; i < kStripHeight; ++i)
         std::copy_n(bmp.ScanLine(i), sizeof r.pixels[i], r.pixels[i]);
     const ByteAt differs = FirstDifferingByte(

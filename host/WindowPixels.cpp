@@ -60,7 +60,8 @@ POINT WindowPixels::Physical(POINT p) const noexcept
             Stretch(p.y, own_.top, own_.bottom, physical_.top, physical_.bottom)};
 }
 
-CopyResult CaptureWindowPixels(const WindowPixels &window, int Lf, int Tp, int W, int H, TBitmap &bmp)
+CopyResult CaptureWindowPixels(const WindowPixels &window, int Lf, int Tp, int W, int H,
+                               TBitmap &bmp)
 {
     if (!window.Stretched() || W <= 0 || H <= 0)
         return CaptureToBmp(Lf, Tp, W, H, bmp);

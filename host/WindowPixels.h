@@ -58,4 +58,5 @@ class WindowPixels
 // window drew it, each pixel from the physical pixel at its top-left corner. Where the window is
 // not stretched this is CaptureToBmp, copied as it stands: the window's own coordinates are then
 // physical pixels. Anything but Copied leaves pixels that show nothing.
-CopyResult CaptureWindowPixels(const WindowPixels &window, int Lf, int Tp, int W, int H, TBitmap &bmp);
+CopyResult CaptureWindowPixels(const WindowPixels &window, int Lf, int Tp, int W, int H,
+                               TBitmap &bmp);

@@ -1,15 +1,16 @@
-// PimbrelReport: one look of the monitor beside the CAD program, written down for a user to send.
-// The verdict comes from the monitor's own window class ticked once in this process (hidden, its
-// timer stopped); the details and the reason are read again with the same host functions, in the
-// tick's order, a moment after it. Nothing is read that the monitor does not read, and the only
-// messages sent to other programs are the two text messages of GetWindowString, which every tick
-// sends too: the window classes, titles and texts are the only content of other programs in the
-// report. Usage: PimbrelReport [REPORT.txt]; without a name the report and the strip's picture
-// are written beside this program with the time in their names.
+// PimbrelReport: what the running monitor saw, written down for a user to send. It asks the
+// running monitor for the records of its last looks and writes the last one that ended before
+// this program started, so that its own console window, wherever it opens, cannot change what it
+// reports on; with no monitor running it makes one look of its own with the monitor's code. Then
+// it adds what a record cannot hold (the system, the display, the CAD program's windows), read a
+// moment later. Of other programs' windows it writes the class, the process and a top-level
+// window's title, never a control's text. Usage: PimbrelReport [REPORT.txt]; without a name the
+// report and the strip's picture are written beside this program with the time in their names.
+#include "app/LookRecord.h"
 #include "app/PimbrelUnit.h"
+#include "app/RecentLooks.h"
 #include "app/Strip.h"
 #include "host/Monitors.h"
-#include "host/WindowPixels.h"
 #include "host/ZelkCtrl2015.h"
 #include "win32/DpiAwareness.h"
 #include "win32/UniqueHandle.h"
@@ -17,11 +18,9 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +28,9 @@
 
 namespace
 {
+
+using pimbrel::LookRecord;
+using pimbrel::Reason;
 
 // How many of the command window's children, and of the main window's descendants when no
 // command window is found, the report lists: the monitor only ever looks at the first two.
@@ -84,10 +86,23 @@ std::wstring TitleOf(HWND h)
     return title;
 }
 
-std::wstring ProcessOf(HWND h)
+// A text of the CAD program's as the report gives it: its length and first characters.
+std::wstring TextStart(std::wstring_view text)
+{
+    std::wstring start(text.substr(0, pimbrel::kCornerKept));
+    return Format(L"%zu characters", text.size()) +
+           (text.empty() ? L"" : L", beginning " + Quoted(start));
+}
+
+DWORD ProcessIdOf(HWND h)
 {
     DWORD id = 0;
     GetWindowThreadProcessId(h, &id);
+    return id;
+}
+
+std::wstring ProcessText(DWORD id)
+{
     std::wstring text = Format(L"process %lu", id);
     const UniqueKernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
     wchar_t path[MAX_PATH]{};
@@ -100,12 +115,24 @@ std::wstring ProcessOf(HWND h)
     return text;
 }
 
-std::wstring WindowText(HWND h)
+// A window in words. Of the CAD program's own windows their caption's start; of another
+// program's only a top-level window's title: a control's text there may be a user's document.
+std::wstring WindowText(HWND h, DWORD cadProcess)
 {
     if (!h)
         return L"no window";
-    return L"window " + HandleText(h) + L", class " + Quoted(ClassOf(h)) + L", text " +
-           Quoted(TitleOf(h)) + L", " + ProcessOf(h);
+    if (!IsWindow(h))
+        return L"window " + HandleText(h) + L" (gone since)";
+    const DWORD process = ProcessIdOf(h);
+    std::wstring text = L"window " + HandleText(h) + L", class " + Quoted(ClassOf(h));
+    const HWND top = GetAncestor(h, GA_ROOT);
+    if (process == cadProcess)
+        text += L", text of " + TextStart(TitleOf(h));
+    else if (top == h)
+        text += L", title " + Quoted(TitleOf(h));
+    else
+        text += L", in the top-level window titled " + Quoted(TitleOf(top));
+    return text + L", " + ProcessText(process);
 }
 
 const wchar_t *YesNo(bool b)
@@ -113,7 +140,7 @@ const wchar_t *YesNo(bool b)
     return b ? L"yes" : L"no";
 }
 
-const wchar_t *AwarenessName(DPI_AWARENESS a)
+const wchar_t *AwarenessName(std::int32_t a)
 {
     switch (a)
     {
@@ -126,6 +153,26 @@ const wchar_t *AwarenessName(DPI_AWARENESS a)
     default:
         return L"unknown (the window is gone)";
     }
+}
+
+const wchar_t *CopyText(CopyResult copy)
+{
+    switch (copy)
+    {
+    case CopyResult::NotTried:
+        return L"not tried";
+    case CopyResult::Copied:
+        return L"copied";
+    case CopyResult::NoPhysicalPixels:
+        return L"none: this thread could not be given physical pixels";
+    case CopyResult::OffMonitors:
+        return L"none: the strip does not lie wholly on the monitors";
+    case CopyResult::NoDisplayDc:
+        return L"none: no device context of the screen";
+    case CopyResult::Failed:
+        return L"none: the copy from the screen failed";
+    }
+    return L"unknown";
 }
 
 std::wstring WindowsVersion()
@@ -170,17 +217,6 @@ std::wstring MonitorDpi(HMONITOR monitor)
                  : L"dpi unknown (no GetDpiForMonitor)";
 }
 
-// The pixels the verdict was decided from: the tick's preview.
-struct Strip
-{
-    std::shared_ptr<const TDib> dib;
-
-    const BYTE *ScanLine(int i) const
-    {
-        return dib->bits + static_cast<size_t>(i) * dib->Stride();
-    }
-};
-
 bool WriteFileBytes(const std::wstring &path, const void *data, size_t size)
 {
     const UniqueFileHandle file(
@@ -190,18 +226,23 @@ bool WriteFileBytes(const std::wstring &path, const void *data, size_t size)
            written == size;
 }
 
-// A .bmp of the strip, top row first as the DIB holds it (a negative height says so).
-bool WriteBmp(const std::wstring &path, const TDib &dib)
+// A .bmp of the look's strip, top row first as the record holds it (a negative height says so).
+bool WriteBmp(const std::wstring &path, const LookRecord &look)
 {
-    const BITMAPINFO info = dib.Info();
-    const size_t pixels = static_cast<size_t>(dib.Stride()) * dib.height;
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = kStripWidth;
+    info.biHeight = -kStripHeight;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
     BITMAPFILEHEADER file{};
     file.bfType = 0x4D42; // "BM"
-    file.bfOffBits = sizeof file + sizeof info.bmiHeader;
-    file.bfSize = static_cast<DWORD>(file.bfOffBits + pixels);
+    file.bfOffBits = sizeof file + sizeof info;
+    file.bfSize = static_cast<DWORD>(file.bfOffBits + sizeof look.pixels);
     std::string bytes(reinterpret_cast<const char *>(&file), sizeof file);
-    bytes.append(reinterpret_cast<const char *>(&info.bmiHeader), sizeof info.bmiHeader);
-    bytes.append(reinterpret_cast<const char *>(dib.bits), pixels);
+    bytes.append(reinterpret_cast<const char *>(&info), sizeof info);
+    bytes.append(reinterpret_cast<const char *>(look.pixels), sizeof look.pixels);
     return WriteFileBytes(path, bytes.data(), bytes.size());
 }
 
@@ -226,46 +267,216 @@ class Report
     std::wstring text_;
 };
 
-// The monitor's status line as the report names it.
-std::wstring VerdictName(const std::wstring &status)
+// Milliseconds between two counter readings.
+double Ms(std::int64_t from, std::int64_t to)
 {
-    return status.empty() ? L"(empty: no verdict)" : status;
+    LARGE_INTEGER frequency{};
+    QueryPerformanceFrequency(&frequency);
+    return 1000.0 * static_cast<double>(to - from) / static_cast<double>(frequency.QuadPart);
 }
 
-// One look, written down. Returns the strip's pixels when there are any.
-std::optional<Strip> Examine(Report &out)
+// When this program started, on the records' clock: a look that ended later may have seen this
+// program's own console window over the command line.
+std::int64_t StartedAt()
 {
-    out.Line(L"Pimbrel report");
-    out.Line(L"It holds the Windows version, the display's layout and what the monitor reads to "
-             L"decide one look: the classes, titles, texts, places and processes of the windows "
-             L"it looks at, and the 100 x 20 pixel strip of the command line it examines (the "
-             L"picture beside it). No other content of any program is in it.");
-    SYSTEMTIME now{};
-    GetSystemTime(&now);
-    out.Line(Format(L"Taken %04u-%02u-%02u %02u:%02u:%02u UTC.", now.wYear, now.wMonth, now.wDay,
-                    now.wHour, now.wMinute, now.wSecond));
+    using PreciseTime = void(WINAPI *)(FILETIME *);
+    const auto precise = reinterpret_cast<PreciseTime>(reinterpret_cast<void *>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetSystemTimePreciseAsFileTime")));
+    FILETIME now{}, created{}, exited{}, kernel{}, user{};
+    const std::int64_t counter = pimbrel::Counter();
+    (precise ? precise : GetSystemTimeAsFileTime)(&now);
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
+        return counter;
+    const auto units = [](FILETIME f) {
+        return static_cast<std::int64_t>(static_cast<ULONGLONG>(f.dwHighDateTime) << 32 |
+                                         f.dwLowDateTime);
+    };
+    LARGE_INTEGER frequency{};
+    QueryPerformanceFrequency(&frequency);
+    return counter - (units(now) - units(created)) * frequency.QuadPart / 10'000'000;
+}
 
-    // The look itself, by the monitor's own code; its handles start from zero as the program's do.
-    TForm2 form;
-    form.Timer1.SetEnabled(false);
-    // Scripts find the running monitor by its class and caption (FindWindowW finds hidden windows
-    // too): this hidden one, which never answers, must not pass for it.
-    SetWindowTextW(form.Handle(), L"PimbrelReport");
-    std::wstring raised;
-    try
+// The look's reason in the closed list's words, with what the record knows of it.
+std::wstring ReasonText(const LookRecord &r, DWORD cadProcess)
+{
+    std::wstring why;
+    switch (r.reason)
     {
-        form.Timer1Timer(&form);
+    case Reason::NoCadWindow:
+        why = L"no top-level window of class \"Qt5QWindowIcon\" whose title begins \"DraftSight - "
+              L"[\" or \"ARES Commander 2015 - [\" (is the CAD program running?)";
+        break;
+    case Reason::NoCommandWindow:
+        why = L"no window with the text \"CFxCommandWindowWindow\" in the CAD main window";
+        break;
+    case Reason::NoInputWindow:
+        why = L"the command window has no second child";
+        break;
+    case Reason::Disabled:
+        why = L"the input window is disabled: the CAD program takes no command now";
+        break;
+    case Reason::Hung:
+        why = L"the CAD program is not responding (the system calls it hung)";
+        break;
+    case Reason::NotMeasurable:
+        why = L"the input window could not be measured in its own DPI awareness";
+        break;
+    case Reason::CoordinatesScaled:
+        why = L"this Windows has no DPI calls and gives this program coordinates scaled from the "
+              L"screen's physical pixels: the strip cannot be placed";
+        break;
+    case Reason::CoveredFirst:
+        why =
+            PointText({r.rect.left, r.rect.top}) + L" lies on " + WindowText(r.atFirst, cadProcess);
+        break;
+    case Reason::CoveredSecond:
+        why = PointText({r.rect.left + kSecondProbeX, r.rect.bottom - 1}) + L" lies on " +
+              WindowText(r.atSecond, cadProcess);
+        break;
+    case Reason::StripOffMonitors:
+        why = L"the strip " + RectText(r.stripPhysical) + L" does not lie wholly on the monitors";
+        break;
+    case Reason::NoCopy:
+        why = CopyText(r.copy);
+        break;
+    case Reason::NoAnswer:
+        why = L"the input window did not answer its text within " +
+              std::to_wstring(kAnswerTimeoutMs) + L" ms: its program is busy";
+        break;
+    case Reason::Uniform:
+        why = L"every examined byte equals the reference byte " + Hex(r.reference);
+        break;
+    case Reason::Differs:
+        why = Format(L"byte %d of line %d differs: ", r.differsByte, r.differsLine) +
+              Hex(r.differsValue) + L" against the reference byte " + Hex(r.reference);
+        break;
     }
-    catch (const std::exception &e)
-    {
-        raised = std::wstring(e.what(), e.what() + std::strlen(e.what()));
-    }
-    const std::wstring status = form.Edit1.Text();
-    const std::wstring corner = form.Edit2.Text();
-    std::optional<Strip> strip;
-    if (form.Image1.Picture())
-        strip = Strip{form.Image1.Picture()};
+    return std::wstring(pimbrel::ReasonName(r.reason)) + L": " + why;
+}
 
+const wchar_t *StatusText(pimbrel::Verdict verdict)
+{
+    switch (verdict)
+    {
+    case pimbrel::Verdict::Ready:
+        return L"READY";
+    case pimbrel::Verdict::Busy:
+        return L"BUSY";
+    default:
+        return L"(empty: no verdict)";
+    }
+}
+
+// The corner-text line as the look left it, in the report's words.
+std::wstring CornerText(const LookRecord &r)
+{
+    if (r.reason == Reason::Hung)
+        return L"\"(Not Responding)\": the CAD program was not asked";
+    if (!r.ended[pimbrel::kCornerText])
+        return L"empty: the look did not get to the probe points";
+    if (!r.answered)
+        return L"\"(Not Responding)\": no answer within " + std::to_wstring(kAnswerTimeoutMs) +
+               L" ms";
+    if (!r.cornerIsCad)
+        return Format(L"%lu characters of a window of another program (not written here)",
+                      static_cast<unsigned long>(r.cornerLength));
+    return TextStart(std::wstring_view(r.corner).substr(0, r.cornerLength)) +
+           (r.cornerLength > pimbrel::kCornerKept ? L" (only the beginning is kept)" : L"");
+}
+
+// One look's record in words: what the user saw and why, then its road step by step.
+void WriteLook(Report &out, const LookRecord &r, DWORD cadProcess)
+{
+    out.Section(L"Verdict");
+    out.Line(L"status line: " + std::wstring(StatusText(r.verdict)));
+    out.Line(L"Reason: " + ReasonText(r, cadProcess));
+    out.Line(L"corner-text line: " + CornerText(r));
+    out.Line(L"preview shown: " + std::wstring(YesNo(r.copy == CopyResult::Copied)));
+
+    out.Section(L"Step 1: the CAD main window (top-level, class \"Qt5QWindowIcon\", title "
+                L"beginning \"DraftSight - [\" or \"ARES Commander 2015 - [\")");
+    out.Line(L"main window: " + WindowText(r.main, cadProcess));
+    out.Section(L"Step 2: the command window (text \"CFxCommandWindowWindow\") and the input "
+                L"window (its second child)");
+    if (!r.main)
+        out.Line(L"with no main window the search looks at the top-level windows");
+    out.Line(L"command window: " + WindowText(r.command, cadProcess));
+    out.Line(L"input window: " + WindowText(r.input, cadProcess));
+
+    out.Section(L"Step 3: the input window");
+    if (!r.ended[pimbrel::kChecks] || !r.input)
+        out.Line(L"not reached");
+    else
+    {
+        out.Line(L"enabled " + std::wstring(YesNo(r.enabled)) +
+                 L", its program called hung by the system " + YesNo(r.hung));
+        if (r.enabled && !r.hung)
+        {
+            if (r.dpiCalls)
+                out.Line(L"the CAD window's DPI awareness: " +
+                         std::wstring(AwarenessName(r.awareness)) +
+                         L"; drawn stretched by the system: " + YesNo(r.stretched) +
+                         L"; measured in it: " + YesNo(r.measured));
+            else
+                out.Line(L"no DPI calls on this Windows (before Windows 10 1607): coordinates as "
+                         L"the system gives them");
+        }
+    }
+    if (r.ended[pimbrel::kCornerText])
+    {
+        out.Line(L"rect as the probe takes it " + RectText(r.rect));
+        out.Section(L"Probe points");
+        const POINT first{r.rect.left, r.rect.top};
+        const POINT second{r.rect.left + kSecondProbeX, r.rect.bottom - 1};
+        out.Line(L"first " + PointText(first) + L": " + WindowText(r.atFirst, cadProcess) +
+                 (r.atFirst == r.input ? L" (the input window)" : L""));
+        out.Line(L"second " + PointText(second) + L": " + WindowText(r.atSecond, cadProcess) +
+                 (r.atSecond == r.input ? L" (the input window)" : L""));
+        out.Line(L"corner text: " + CornerText(r) +
+                 Format(L"; asked in %.1f ms",
+                        Ms(r.ended[pimbrel::kChecks], r.ended[pimbrel::kCornerText])));
+    }
+    if (r.copy != CopyResult::NotTried)
+    {
+        out.Section(L"Strip");
+        out.Line(L"place " + RectText(r.strip) + L", in physical pixels " +
+                 RectText(r.stripPhysical) + L", wholly on the monitors " +
+                 (r.copy == CopyResult::OffMonitors        ? L"no"
+                  : r.copy == CopyResult::NoPhysicalPixels ? L"not known"
+                                                           : L"yes"));
+        out.Line(L"copy: " + std::wstring(CopyText(r.copy)));
+        if (r.copy == CopyResult::Copied)
+        {
+            out.Line(L"reference byte (byte 0 of line 0) " + Hex(r.reference) +
+                     L"; examined: bytes 0 to 99 of lines 1 to 19 (the left third of each line)");
+            out.Line(r.differsLine < 0 ? L"every examined byte equals the reference byte"
+                                       : Format(L"first differing byte: byte %d of line %d, ",
+                                                r.differsByte, r.differsLine) +
+                                             Hex(r.differsValue));
+        }
+    }
+
+    out.Section(L"Step times (ms)");
+    static const wchar_t *const kSteps[pimbrel::kStepCount] = {
+        L"window searches", L"enabled, hung, DPI, rect, points",
+        L"corner text",     L"capture",
+        L"byte test",       L"controls"};
+    std::wstring times;
+    std::int64_t from = r.began;
+    for (int s = 0; s < pimbrel::kStepCount; ++s)
+        if (r.ended[s])
+        {
+            times += (times.empty() ? L"" : L"; ") + std::wstring(kSteps[s]) +
+                     Format(L" %.2f", Ms(from, r.ended[s]));
+            from = r.ended[s];
+        }
+    out.Line(times + Format(L"; the whole look %.2f", Ms(r.began, r.ended[pimbrel::kShow])));
+}
+
+// What no record holds, read now: the system, the display and the CAD program's windows.
+void WriteMomentLater(Report &out, const LookRecord &r, DWORD cadProcess)
+{
+    out.Section(L"Read a moment after the look, not part of it");
     out.Section(L"System");
     out.Line(L"Windows " + WindowsVersion());
 
@@ -296,249 +507,143 @@ std::optional<Strip> Examine(Report &out)
                        : std::wstring(L", display mode unknown")));
     }
 
-    out.Section(L"Step 1: the CAD main window (top-level, class \"Qt5QWindowIcon\", title "
-                L"beginning \"DraftSight - [\" or \"ARES Commander 2015 - [\")");
-    const HWND main = GetZelkMainWinHandle();
-    std::vector<HWND> ofClass;
+    out.Section(L"Top-level windows of class \"Qt5QWindowIcon\"");
+    bool any = false;
     for (HWND h = nullptr; (h = FindWindowExW(nullptr, h, kCadMainClass.data(), nullptr));)
-        ofClass.push_back(h);
-    for (const HWND h : ofClass)
-        out.Line((h == main ? L"matched: " : L"not matched: ") + WindowText(h));
-    if (ofClass.empty())
-        out.Line(L"no top-level window of class \"Qt5QWindowIcon\"");
-    std::wstring noInput;
-    if (!main)
-        noInput = ofClass.empty() ? L"step 1 found no CAD main window: no top-level window of "
-                                    L"class \"Qt5QWindowIcon\" (is the CAD program running?)"
-                                  : L"step 1 found no CAD main window: the windows of class "
-                                    L"\"Qt5QWindowIcon\" have other titles (listed in step 1)";
-
-    out.Section(L"Step 2: the command window (text \"CFxCommandWindowWindow\") and its children");
-    const HWND command = GetZelkCommandWinHandle();
-    const HWND input = ZelkInputWinHandle;
-    if (!main)
-        out.Line(L"with no main window the search looks at the top-level windows");
-    if (command)
     {
-        out.Line(L"found: " + WindowText(command));
+        out.Line((h == r.main ? L"the look's main window: " : L"not the look's: ") +
+                 WindowText(h, cadProcess));
+        any = true;
+    }
+    if (!any)
+        out.Line(L"none");
+
+    if (IsWindow(r.command))
+    {
+        out.Section(L"The command window's children");
         int n = 0;
-        for (HWND c = GetWindow(command, GW_CHILD); c && n < kChildrenListed;
+        for (HWND c = GetWindow(r.command, GW_CHILD); c && n < kChildrenListed;
              c = GetWindow(c, GW_HWNDNEXT), ++n)
         {
-            RECT r{};
-            GetWindowRect(c, &r);
-            const wchar_t *role = c == ZelkOutputWinHandle ? L" (output window)"
-                                  : c == input             ? L" (input window)"
-                                                           : L"";
-            out.Line(Format(L"child %d%ls: ", n + 1, role) + L"class " + Quoted(ClassOf(c)) +
-                     L", text " + Quoted(TitleOf(c)) + L", rect " + RectText(r) + L", enabled " +
-                     YesNo(IsWindowEnabled(c)) + L", visible " + YesNo(IsWindowVisible(c)));
+            RECT place{};
+            GetWindowRect(c, &place);
+            const wchar_t *role = c == r.input ? L" (the look's input window)" : L"";
+            out.Line(Format(L"child %d%ls: ", n + 1, role) + WindowText(c, cadProcess) +
+                     L", rect " + RectText(place) + L", enabled " + YesNo(IsWindowEnabled(c)) +
+                     L", visible " + YesNo(IsWindowVisible(c)));
         }
         if (n == 0)
-            out.Line(L"the command window has no children");
-        if (!input && noInput.empty())
-            noInput = L"step 2 found the command window but no input window (it needs a second "
-                      L"child)";
+            out.Line(L"none");
     }
-    else
+    else if (IsWindow(r.main))
     {
-        out.Line(L"not found");
-        if (main)
+        out.Section(L"No command window: the main window's first descendants");
+        struct Seen
         {
-            out.Line(Format(L"the main window's first %d descendants:", kDescendantsListed));
-            struct Seen
-            {
-                Report &out;
-                int left = kDescendantsListed;
-            } seen{out};
-            EnumChildWindows(
-                main,
-                [](HWND h, LPARAM data) noexcept -> BOOL {
-                    auto &s = *reinterpret_cast<Seen *>(data);
-                    try
-                    {
-                        s.out.Line(L"  class " + Quoted(ClassOf(h)) + L", text " +
-                                   Quoted(TitleOf(h)));
-                    }
-                    catch (...)
-                    {
-                        return FALSE; // no exception may cross the callback
-                    }
-                    return --s.left > 0;
-                },
-                reinterpret_cast<LPARAM>(&seen));
-            if (noInput.empty())
-                noInput = L"step 2 found no window with the text \"CFxCommandWindowWindow\" in "
-                          L"the CAD main window (its descendants are listed in step 2)";
-        }
-        else if (noInput.empty())
-            noInput = L"step 2 found no command window";
+            Report &out;
+            DWORD cadProcess;
+            int left = kDescendantsListed;
+        } seen{out, cadProcess};
+        EnumChildWindows(
+            r.main,
+            [](HWND h, LPARAM data) noexcept -> BOOL {
+                auto &s = *reinterpret_cast<Seen *>(data);
+                try
+                {
+                    s.out.Line(L"  " + WindowText(h, s.cadProcess));
+                }
+                catch (...)
+                {
+                    return FALSE; // no exception may cross the callback
+                }
+                return --s.left > 0;
+            },
+            reinterpret_cast<LPARAM>(&seen));
     }
+}
 
-    // The first thing on the tick's road that decides the look, and the status line it leads to.
-    std::wstring reason, decided;
-    const auto decide = [&](const wchar_t *statusLine, const std::wstring &why) {
-        if (!reason.empty())
-            return;
-        decided = statusLine;
-        reason = why;
-    };
-    if (!input)
-        decide(L"", noInput);
+// Where the look comes from: the running monitor's record, or a look of this program's own.
+struct Source
+{
+    std::optional<LookRecord> look;
+    std::wstring said; // how it was had, for the report's top
+};
 
-    out.Section(L"Step 3: the input window");
-    std::optional<WindowPixels> own;
-    RECT r{};
-    if (input)
+Source LookOfTheRunningMonitor(std::int64_t startedAt)
+{
+    const HWND monitor = FindWindowW(pimbrel::kMonitorClass, pimbrel::kMonitorCaption);
+    if (!monitor)
+        return {std::nullopt, L"No monitor is running"};
+    const std::wstring which =
+        L"window " + HandleText(monitor) + L", " + ProcessText(ProcessIdOf(monitor));
+    const std::optional<std::vector<LookRecord>> records = pimbrel::AskRecentLooks(monitor);
+    if (!records)
+        return {std::nullopt, L"The running monitor (" + which +
+                                  L") gave no records of its looks (an older Pimbrel, or it did "
+                                  L"not answer within 2 s)"};
+    for (auto r = records->rbegin(); r != records->rend(); ++r)
+        if (r->ended[pimbrel::kShow] < startedAt)
+            return {*r, Format(L"The look is the running monitor's own record of its look %lu, "
+                               L"which ended %.0f ms before this report started (the monitor: ",
+                               static_cast<unsigned long>(r->number),
+                               Ms(r->ended[pimbrel::kShow], startedAt)) +
+                            which + L")."};
+    return {std::nullopt, L"The running monitor (" + which +
+                              L") had finished no look before this report started"};
+}
+
+// One look with the monitor's own code, in a hidden monitor window of this process.
+Source LookOfOurOwn(const std::wstring &why, Report &out)
+{
+    TForm2 form;
+    form.Timer1.SetEnabled(false);
+    // Scripts find the running monitor by its class and caption (FindWindowW finds hidden windows
+    // too): this hidden one must not pass for it.
+    SetWindowTextW(form.Handle(), L"PimbrelReport");
+    try
     {
-        out.Line(WindowText(input));
-        const bool enabled = IsWindowEnabled(input);
-        const bool hung = IsHungAppWindow(GetAncestor(input, GA_ROOT));
-        out.Line(L"enabled " + std::wstring(YesNo(enabled)) +
-                 L", its program called hung by the system " + YesNo(hung));
-        if (!enabled)
-            decide(L"", L"the input window is disabled: the CAD program takes no command now");
-        else if (hung)
-            decide(L"BUSY", L"the CAD program is not responding (the system calls it hung)");
-
-        const DpiCalls dpi = DpiCalls::Get();
-        own.emplace(input);
-        if (dpi.Supported())
-        {
-            const DPI_AWARENESS_CONTEXT context = dpi.windowContext(input);
-            out.Line(L"the CAD window's DPI awareness: " +
-                     std::wstring(AwarenessName(context ? dpi.awarenessOf(context)
-                                                        : DPI_AWARENESS_INVALID)) +
-                     L"; drawn stretched by the system: " + YesNo(own->Stretched()));
-            RECT mine{}, physical{};
-            {
-                const ThreadDpiScope ownCoordinates(context);
-                GetWindowRect(input, &mine);
-            }
-            {
-                const PerMonitorDpiScope physicalPixels;
-                GetWindowRect(input, &physical);
-            }
-            out.Line(L"rect in the CAD program's own coordinates " + RectText(mine));
-            out.Line(L"rect in physical pixels " + RectText(physical));
-        }
-        else
-            out.Line(L"no DPI calls on this Windows (before Windows 10 1607): coordinates as the "
-                     L"system gives them");
+        form.Timer1Timer(&form);
     }
-    else
-        out.Line(L"none: " + noInput);
-
-    if (input && reason.empty())
+    catch (const std::exception &e)
     {
-        const ThreadDpiScope ownCoordinates(own->Context());
-        if (!own->Measured() || ownCoordinates.Failed())
-            decide(L"", L"the input window could not be measured in its own DPI awareness");
-        else if (!DpiCalls::Get().Supported() && CoordinatesScaled(PrimaryDisplayMode()))
-            decide(L"", L"this Windows has no DPI calls and gives this program coordinates "
-                        L"scaled from the screen's physical pixels (see the display): the strip "
-                        L"cannot be placed");
-        GetWindowRect(input, &r);
-        out.Line(L"rect as the probe takes it " + RectText(r));
-
-        out.Section(L"Probe points");
-        const POINT first{r.left, r.top}, second{r.left + kSecondProbeX, r.bottom - 1};
-        const HWND h = WindowFromPoint(first);
-        const HWND h2 = WindowFromPoint(second);
-        out.Line(L"first " + PointText(first) + L": " + WindowText(h) +
-                 (h == input ? L" (the input window)" : L""));
-        out.Line(L"second " + PointText(second) + L": " + WindowText(h2) +
-                 (h2 == input ? L" (the input window)" : L""));
-        LARGE_INTEGER frequency{}, start{}, end{};
-        QueryPerformanceFrequency(&frequency);
-        QueryPerformanceCounter(&start);
-        const std::optional<std::wstring> cornerText = GetWindowString(h);
-        QueryPerformanceCounter(&end);
-        const double ms = 1000.0 * (end.QuadPart - start.QuadPart) / frequency.QuadPart;
-        out.Line(L"corner text " +
-                 (cornerText
-                      ? Quoted(*cornerText)
-                      : L"none: no answer within " + std::to_wstring(kAnswerTimeoutMs) + L" ms") +
-                 Format(L", answered in %.1f ms", ms));
-        if (h != input)
-            decide(L"", L"covered at the first probe point " + PointText(first) + L" by " +
-                            WindowText(h));
-        else if (h2 != input)
-            decide(L"", L"covered at the second probe point " + PointText(second) + L" by " +
-                            WindowText(h2));
-
-        out.Section(L"Strip");
-        const RECT place{r.left + kStripLeft, r.bottom - kStripRise,
-                         r.left + kStripLeft + kStripWidth, r.bottom - kStripRise + kStripHeight};
-        const POINT topLeft = own->Physical({place.left, place.top});
-        const POINT bottomRight = own->Physical({place.right - 1, place.bottom - 1});
-        const RECT physical{topLeft.x, topLeft.y, bottomRight.x + 1, bottomRight.y + 1};
-        bool onMonitors = false;
-        {
-            const PerMonitorDpiScope physicalPixels;
-            onMonitors = WhollyOnMonitors(physical, MonitorRects());
-        }
-        out.Line(L"place " + RectText(place) + L", in physical pixels " + RectText(physical) +
-                 L", wholly on the monitors " + YesNo(onMonitors));
-        // No copy of its own where the look made none: over a covered command line it would hold
-        // another window's pixels, which the report promises not to carry.
-        if (!strip)
-        {
-            out.Line(L"pixels: none, the look made no copy");
-            decide(L"", onMonitors ? L"the look made no copy of the strip"
-                                   : L"the strip " + RectText(physical) +
-                                         L" does not lie wholly on the monitors");
-        }
-        else
-        {
-            out.Line(L"pixels: the look's own copy");
-            // The same test the look decides by; the line it gave up on is the last it asked for.
-            int lastLine = 0;
-            const bool uniform = ExaminedBytesUniform(
-                [&](int i) {
-                    lastLine = i;
-                    return strip->ScanLine(i);
-                },
-                kStripWidth, kStripHeight);
-            const BYTE co = strip->ScanLine(0)[0];
-            out.Line(L"reference byte (byte 0 of line 0) " + Hex(co) +
-                     L"; examined: bytes 0 to 99 of lines 1 to 19 (the left third of each line)");
-            std::wstring differs;
-            if (uniform)
-                out.Line(L"every examined byte equals the reference byte");
-            else
-            {
-                const BYTE *line = strip->ScanLine(lastLine);
-                const int j = static_cast<int>(
-                    std::find_if(line, line + kStripWidth, [co](BYTE b) { return b != co; }) -
-                    line);
-                differs = Format(L"byte %d of line %d differs: ", j, lastLine) + Hex(line[j]) +
-                          L" against the reference byte " + Hex(co);
-                out.Line(L"first differing byte: " + differs);
-            }
-            if (!cornerText)
-                decide(L"BUSY", L"the input window did not answer its text within " +
-                                    std::to_wstring(kAnswerTimeoutMs) +
-                                    L" ms: its program is busy");
-            if (uniform)
-                decide(L"READY", L"every examined byte equals the reference byte " + Hex(co));
-            else
-                decide(L"BUSY", L"left third of the strip not one value: " + differs);
-        }
+        out.Line(L"The report's own look raised an error: " +
+                 std::wstring(e.what(), e.what() + std::strlen(e.what())));
+        return {std::nullopt, why + L": the report made a look of its own, which failed."};
     }
+    return {form.RecentLooks().back(),
+            why + L": the look is one the report made of its own, with the monitor's code."};
+}
 
-    out.Section(L"Verdict");
-    out.Line(L"status line: " + VerdictName(status));
-    out.Line(L"corner-text line: " + Quoted(corner));
-    out.Line(L"preview shown: " + std::wstring(YesNo(form.Image1.Picture() != nullptr)));
-    if (!raised.empty())
-        out.Line(L"the look raised an error: " + raised);
-    out.Line(L"Reason: " + (reason.empty() ? L"not found by the report" : reason));
-    if (!reason.empty() && decided != status)
-        out.Line(L"Note: the details, read a moment after the look, lead to " +
-                 VerdictName(decided) +
-                 L": what the screen showed changed in between; run the report again.");
-    return strip;
+// The report; returns the look it wrote.
+std::optional<LookRecord> Examine(Report &out)
+{
+    const std::int64_t startedAt = StartedAt();
+    out.Line(L"Pimbrel report");
+    out.Line(L"It holds: the Windows version and the display's layout; the record of one look of "
+             L"the monitor: the windows it found (by class, process and, for the CAD program's "
+             L"own windows, the start of their text; for other programs' windows a top-level "
+             L"window's title), the points and places it used, the length of the text at the "
+             L"command line's corner with its first characters where that window is the CAD "
+             L"program's, the bytes it examined and its step times; the CAD program's windows "
+             L"read a moment later; and, when the look copied the 100 x 20 pixel strip of the "
+             L"uncovered command line, that strip as the picture beside it. It holds no text of "
+             L"any other program's controls.");
+    SYSTEMTIME now{};
+    GetSystemTime(&now);
+    out.Line(Format(L"Taken %04u-%02u-%02u %02u:%02u:%02u UTC.", now.wYear, now.wMonth, now.wDay,
+                    now.wHour, now.wMinute, now.wSecond));
+    Source source = LookOfTheRunningMonitor(startedAt);
+    if (!source.look)
+        source = LookOfOurOwn(source.said, out);
+    out.Line(source.said);
+    if (!source.look)
+        return std::nullopt;
+    const LookRecord &r = *source.look;
+    const HWND ofCad = r.input ? r.input : r.command ? r.command : r.main;
+    const DWORD cadProcess = ofCad ? ProcessIdOf(ofCad) : 0;
+    WriteLook(out, r, cadProcess);
+    WriteMomentLater(out, r, cadProcess);
+    return source.look;
 }
 
 // Where the report and the picture go: the name given, or beside this program with the time.
@@ -591,9 +696,11 @@ int wmain(int argc, wchar_t **argv)
     {
         const std::wstring reportPath = argc == 2 ? argv[1] : DefaultReportPath();
         Report report;
-        const std::optional<Strip> strip = Examine(report);
+        const std::optional<LookRecord> look = Examine(report);
         const std::wstring picturePath = PicturePath(reportPath);
-        const bool pictured = strip && WriteBmp(picturePath, *strip->dib);
+        // The strip only where the look copied it over the uncovered command line.
+        const bool pictured =
+            look && look->copy == CopyResult::Copied && WriteBmp(picturePath, *look);
         report.Line(L"Strip picture: " + (pictured ? picturePath : L"none"));
         const std::string text = Utf8(report.Text());
         if (!WriteFileBytes(reportPath, text.data(), text.size()))

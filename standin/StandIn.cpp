@@ -44,6 +44,7 @@ struct StandIn
     std::wstring className = L"Qt5QWindowIcon";
     std::wstring title = L"DraftSight - [Drawing1.dwg]";
     std::wstring text = L"Command";
+    std::wstring commandText = L"CFxCommandWindowWindow";
     std::wstring pattern = L"ready";
     std::wstring length = L"honest";
     std::wstring cover = L"none";
@@ -266,6 +267,12 @@ bool Apply(std::wstring_view command, bool atOnce = false)
         if (app.input)
             SetWindowTextW(app.input, value.c_str());
     }
+    else if (name == L"commandtext")
+    {
+        app.commandText = value;
+        if (app.command)
+            SetWindowTextW(app.command, value.c_str());
+    }
     else if (name == L"pattern")
         app.pattern = value;
     else if (name == L"length")
@@ -483,7 +490,7 @@ void CreateWindows(HINSTANCE instance)
     for (int i = 0; i < app.decoys; ++i)
         Panel(app.main, L"Decoy", 0, 0, 1, 1);
     const HWND dock = Panel(app.main, L"CommandDock", 10, 10, 480, 200);
-    app.command = Panel(dock, L"CFxCommandWindowWindow", 0, 0, 480, 200);
+    app.command = Panel(dock, app.commandText.c_str(), 0, 0, 480, 200);
     if (app.children)
     {
         Panel(app.command, L"Output", 0, 0, 480, 150); // first child: the output window

@@ -3,7 +3,8 @@
 //
 //   class=NAME      main window class (start only)       title=TEXT   main window title
 //   decoys=N        N windows before the command window  children=0|1 command window's children
-//   text=TEXT       input window text                     pattern=P    input window pixels:
+//   text=TEXT       input window text                     commandtext=TEXT  command window text
+//   pattern=P       input window pixels:
 //                   ready, grey, busy, blue, toprow, right, firstbyte,
 //                   line1first, lastbyte, gradient
 //   enabled=0|1     input window enabled                  cover=none|corner|second|

@@ -2,6 +2,9 @@
 // Pimbrel.exe, as a user runs it: in each situation the verdict it writes is what the monitor
 // shows at the same moment, and its reason names the cause. Run again by ctest on a display
 // scaled to 150 % (scripts/at-scale.sh) and on two monitors (scripts/two-monitors.sh).
+#include "app/LookRecord.h"
+#include "app/PimbrelUnit.h"
+#include "app/RecentLooks.h"
 #include "app/Strip.h"
 #include "host/Monitors.h"
 #include "testsupport/ConsoleProcess.h"
@@ -13,6 +16,7 @@
 #include "testsupport/StandInProcess.h"
 #include "testsupport/Wait.h"
 #include "win32/DpiAwareness.h"
+#include "win32/UniqueHandle.h"
 
 #include <windows.h>
 
@@ -71,17 +75,39 @@ struct Written
 };
 
 // Runs the report program once, naming its report; both files are removed first so that what is
-// read is this run's.
-Written RunReport()
+// read is this run's. With beforeItRuns, the program is started suspended and that runs first.
+template <typename BeforeItRuns> Written RunReport(BeforeItRuns beforeItRuns)
 {
     const std::wstring report = TempPath(L"pimbrel-report-test.txt");
     const std::wstring picture = TempPath(L"pimbrel-report-test-strip.bmp");
     DeleteFileW(report.c_str());
     DeleteFileW(picture.c_str());
-    ConsoleProcess program(PathBesideExe(L"PimbrelReport.exe"), {report});
+    ConsoleProcess program(PathBesideExe(L"PimbrelReport.exe"), {report}, {}, CREATE_SUSPENDED);
+    beforeItRuns();
+    program.Resume();
     const std::optional<DWORD> code = program.Exit(kMachineWaitMs);
     EXPECT_EQ(code, 0u) << program.Output();
     return {ReadFile(report), program.Output(), Exists(picture)};
+}
+
+Written RunReport()
+{
+    return RunReport([] {});
+}
+
+// The monitor's own record of its last finished look, asked for as the report asks.
+std::optional<pimbrel::LookRecord> LastLook(const MonitorProcess &monitor)
+{
+    const std::optional<std::vector<pimbrel::LookRecord>> records =
+        pimbrel::AskRecentLooks(monitor.Form());
+    if (!records || records->empty())
+        return std::nullopt;
+    return records->back();
+}
+
+std::string NameOf(pimbrel::Reason reason)
+{
+    return Narrow(pimbrel::ReasonName(reason));
 }
 
 // The status line as the report names it.
@@ -90,34 +116,62 @@ std::string VerdictOf(const std::wstring &status)
     return status.empty() ? "(empty: no verdict)" : Narrow(status);
 }
 
-// With the monitor showing status (and holding it), the report's verdict and corner text are the
-// monitor's, and its reason holds each of the given words. Returns the report.
-std::string ExpectReportAgrees(const MonitorProcess &monitor, const wchar_t *status,
-                               const std::vector<std::string> &reasonHolds, bool pictured)
+// Waits until the monitor's last look ended for reason and its status line shows status.
+void WaitForLook(const MonitorProcess &monitor, pimbrel::Reason reason, const wchar_t *status)
 {
-    EXPECT_TRUE(WaitFor([&] { return monitor.Status() == status; }))
-        << "the monitor shows \"" << Narrow(monitor.Status()) << "\"";
-    const std::wstring corner = monitor.Corner();
-    const Written w = RunReport();
-    // The situation is held still while the report runs: the monitor still shows it after.
+    std::optional<pimbrel::LookRecord> last;
+    const bool seen = WaitFor([&] {
+        if (monitor.Status() != status)
+            return false;
+        last = LastLook(monitor);
+        return last && last->reason == reason;
+    });
+    ASSERT_TRUE(seen) << "the monitor shows \"" << Narrow(monitor.Status())
+                      << "\", its last look's reason: "
+                      << (last ? NameOf(last->reason) : "(no record)");
+}
+
+// The report's verdict, reason and corner line are those of the monitor's look, which shows
+// status for reason; the monitor still shows them after the report. The corner line's text is
+// written where its window is the CAD program's, else only counted. Returns the report.
+std::string ExpectReportOfLook(const MonitorProcess &monitor, pimbrel::Reason reason,
+                               const wchar_t *status, const Written &w, bool pictured,
+                               bool cornerOfCad = true)
+{
+    const std::optional<pimbrel::LookRecord> after = LastLook(monitor);
+    EXPECT_TRUE(after && after->reason == reason) << "the situation held while the report ran";
     EXPECT_EQ(monitor.Status(), status);
     EXPECT_EQ(Field(w.report, "status line: "), VerdictOf(status)) << w.report;
-    std::string quoted = "\"";
-    quoted += Narrow(corner);
-    quoted += '"';
-    EXPECT_EQ(Field(w.report, "corner-text line: "), quoted) << w.report;
-    const std::string reason = Field(w.report, "Reason: ").value_or("(no reason line)");
-    for (const std::string &word : reasonHolds)
-        EXPECT_NE(reason.find(word), std::string::npos)
-            << "the reason \"" << reason << "\" lacks \"" << word << "\"";
-    EXPECT_EQ(w.report.find("Note: the details"), std::string::npos)
-        << "the details lead to another verdict than the look's:\n"
+    EXPECT_TRUE(Field(w.report, "Reason: ").value_or("").starts_with(NameOf(reason) + ": "))
+        << "the reason is not \"" << NameOf(reason) << "\":\n"
         << w.report;
+    EXPECT_NE(w.report.find("The look is the running monitor"), std::string::npos) << w.report;
+    // The corner line: what the monitor shows, given as the report gives the CAD program's texts.
+    const std::wstring corner = monitor.Corner();
+    const std::string cornerLine = Field(w.report, "corner-text line: ").value_or("(none)");
+    if (corner == kNoAnswerText)
+        EXPECT_TRUE(cornerLine.starts_with("\"(Not Responding)\"")) << cornerLine;
+    else if (corner.empty())
+        EXPECT_TRUE(cornerLine.starts_with("empty") || cornerLine == "0 characters") << cornerLine;
+    else if (!cornerOfCad)
+        EXPECT_EQ(cornerLine, std::to_string(corner.size()) +
+                                  " characters of a window of another program (not written here)");
+    else
+        EXPECT_EQ(cornerLine, std::to_string(corner.size()) + " characters, beginning \"" +
+                                  Narrow(corner) + "\"");
     EXPECT_EQ(w.pictured, pictured) << w.report;
     EXPECT_NE(w.printed.find("pimbrel-report-test.txt"), std::string::npos) << w.printed;
     EXPECT_EQ(w.report.find("Pimbrel report\r\n"), 0u) << "begins with its title";
-    EXPECT_NE(w.report.find("No other content of any program is in it"), std::string::npos);
+    EXPECT_NE(w.report.find("It holds no text of any other program's controls."),
+              std::string::npos);
     return w.report;
+}
+
+std::string ExpectReportAgrees(const MonitorProcess &monitor, pimbrel::Reason reason,
+                               const wchar_t *status, bool pictured, bool cornerOfCad = true)
+{
+    WaitForLook(monitor, reason, status);
+    return ExpectReportOfLook(monitor, reason, status, RunReport(), pictured, cornerOfCad);
 }
 
 // The stand-in's line ready, then busy: each time the report agrees with the monitor, and
@@ -126,91 +180,207 @@ template <typename Check>
 void ExpectReportsOfReadyThenBusy(const StandInProcess &standIn, const MonitorProcess &monitor,
                                   Check check)
 {
+    using pimbrel::Reason;
     for (const bool ready : {true, false})
     {
         SCOPED_TRACE(ready ? "ready" : "busy");
         standIn.Send(ready ? L"pattern=ready" : L"pattern=busy");
-        check(ExpectReportAgrees(
-                  monitor, ready ? L"READY" : L"BUSY",
-                  {ready ? "every examined byte equals" : "left third of the strip not one value"},
-                  true),
+        check(ExpectReportAgrees(monitor, ready ? Reason::Uniform : Reason::Differs,
+                                 ready ? L"READY" : L"BUSY", true),
               ready);
     }
 }
 
-struct Situation
+// Every reason that the stand-in can bring about: the monitor's record, its status line and the
+// report name the same.
+TEST(Report, VerdictAndReasonAreTheRunningMonitorsOwn)
 {
-    const char *name;
-    bool cad; // whether the stand-in runs
-    const wchar_t *command;
-    const wchar_t *status;
-    std::vector<std::string> reason;
-    bool pictured;
-};
-
-TEST(Report, VerdictIsTheMonitorsAndTheReasonNamesTheCause)
-{
-    const Situation situations[] = {
-        {"ready",
-         true,
-         L"pattern=ready",
-         L"READY",
-         {"every examined byte equals the reference byte 0xFF"},
-         true},
+    using pimbrel::Reason;
+    const struct
+    {
+        const char *name;
+        bool cad;               // whether the stand-in runs
+        const wchar_t *command; // the stand-in starts with it
+        Reason reason;
+        const wchar_t *status;
+        bool pictured;
+        std::vector<std::string> reasonHolds; // besides the reason's name
+    } rows[] = {
+        {"ready", true, nullptr, Reason::Uniform, L"READY", true, {"the reference byte 0xFF"}},
         {"busy",
          true,
          L"pattern=busy",
+         Reason::Differs,
          L"BUSY",
-         {"left third of the strip not one value: byte ", " of line ", " differs"},
-         true},
-        {"disabled", true, L"enabled=0", L"", {"the input window is disabled"}, false},
-        {"covered at the first probe point",
          true,
-         L"cover=corner",
-         L"",
-         {"covered at the first probe point", "text \"Cover\"", "StandIn.exe"},
-         false},
-        {"covered at the second probe point",
-         true,
-         L"cover=second",
-         L"",
-         {"covered at the second probe point", "text \"Cover\"", "StandIn.exe"},
-         false},
-        {"a command window without children",
-         true,
-         L"children=0",
-         L"",
-         {"step 2 found the command window but no input window"},
-         false},
-        {"no CAD program",
-         false,
-         nullptr,
-         L"",
-         {"step 1 found no CAD main window: no top-level window of class \"Qt5QWindowIcon\""},
-         false},
+         {"byte ", " of line ", " differs: "}},
+        {"no CAD program", false, nullptr, Reason::NoCadWindow, L"", false, {"Qt5QWindowIcon"}},
         {"a CAD window of the right class but another title",
          true,
          L"title=Drawing1 - Viewer",
+         Reason::NoCadWindow,
          L"",
-         {"step 1 found no CAD main window", "other titles"},
-         false},
+         false,
+         {}},
+        {"no command window", true, L"commandtext=Other", Reason::NoCommandWindow, L"", false, {}},
+        {"a command window without children",
+         true,
+         L"children=0",
+         Reason::NoInputWindow,
+         L"",
+         false,
+         {}},
+        {"disabled", true, L"enabled=0", Reason::Disabled, L"", false, {}},
+        {"covered at the first probe point",
+         true,
+         L"cover=corner",
+         Reason::CoveredFirst,
+         L"",
+         false,
+         {"class \"StandInPanel\"", "5 characters, beginning \"Cover\"", "StandIn.exe"}},
+        {"covered at the second probe point",
+         true,
+         L"cover=second",
+         Reason::CoveredSecond,
+         L"",
+         false,
+         {"5 characters, beginning \"Cover\"", "StandIn.exe"}},
+        {"the strip above the screen",
+         true,
+         L"height=10",
+         Reason::StripOffMonitors,
+         L"",
+         false,
+         {}},
+        {"the input window answering late",
+         true,
+         L"delay=700",
+         Reason::NoAnswer,
+         L"BUSY",
+         true,
+         {"500 ms"}},
+        {"hung", true, nullptr, Reason::Hung, L"BUSY", false, {}},
     };
     std::printf("%s\n", SystemName().c_str());
-    for (const Situation &s : situations)
+    for (const auto &row : rows)
     {
-        SCOPED_TRACE(s.name);
+        SCOPED_TRACE(row.name);
         std::optional<StandInProcess> standIn;
-        if (s.cad)
-            standIn.emplace(std::initializer_list<std::wstring_view>{s.command});
-        MonitorProcess monitor;
-        const std::string report = ExpectReportAgrees(monitor, s.status, s.reason, s.pictured);
-        if (s.command && std::wstring(s.command).starts_with(L"title="))
+        if (row.cad)
+            standIn.emplace(std::initializer_list<std::wstring_view>{
+                row.command ? row.command : L"pattern=ready"});
+        if (row.reason == Reason::StripOffMonitors)
         {
-            EXPECT_NE(report.find("not matched: "), std::string::npos) << report;
+            // The input window 10 pixels high, 2 pixels below the screen's top edge: the strip
+            // begins above it.
+            RECT main{};
+            GetWindowRect(standIn->Main(), &main);
+            standIn->Send(L"top=" + std::to_wstring(2 - (standIn->InputRect().top - main.top)));
         }
-        if (s.cad && std::wstring(s.status) == L"READY")
+        MonitorProcess monitor;
+        if (row.reason == Reason::Hung)
+        {
+            WaitForLook(monitor, Reason::Uniform, L"READY");
+            standIn->Hang(60000); // ended with the stand-in
+        }
+        const std::string report =
+            ExpectReportAgrees(monitor, row.reason, row.status, row.pictured);
+        const std::string reason = Field(report, "Reason: ").value_or("");
+        for (const std::string &words : row.reasonHolds)
+            EXPECT_NE(reason.find(words), std::string::npos)
+                << "the reason \"" << reason << "\" lacks \"" << words << "\"";
+        if (row.reason == Reason::Uniform)
             std::printf("the report beside the ready stand-in:\n%s\n", report.c_str());
     }
+}
+
+// The monitor keeps the main window it found when its title changes (a drawing saved under
+// another name): the report says what the monitor says, and lists the window it keeps.
+TEST(Report, AgreesWithTheMonitorAfterTheCadTitleChanged)
+{
+    StandInProcess standIn;
+    MonitorProcess monitor;
+    WaitForLook(monitor, pimbrel::Reason::Uniform, L"READY");
+    standIn.Send(L"title=Renamed - Viewer");
+    const std::optional<pimbrel::LookRecord> before = LastLook(monitor);
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(WaitFor([&] {
+        const std::optional<pimbrel::LookRecord> last = LastLook(monitor);
+        return last && pimbrel::LooksSince(before->number, last->number) >= 2;
+    }));
+    const std::string report =
+        ExpectReportOfLook(monitor, pimbrel::Reason::Uniform, L"READY", RunReport(), true);
+    EXPECT_NE(report.find("the look's main window: window "), std::string::npos) << report;
+    EXPECT_NE(report.find("Renamed - Viewer"), std::string::npos) << report;
+}
+
+// A window that comes over the command line once the report has started (its own console
+// window, where a user starts it from a command prompt) is not in its look: the report gives the
+// monitor's last look from before it started.
+TEST(Report, GivesTheLookFromBeforeItStarted)
+{
+    StandInProcess standIn;
+    MonitorProcess monitor;
+    WaitForLook(monitor, pimbrel::Reason::Uniform, L"READY");
+    const Written w = RunReport([&] {
+        standIn.Send(L"cover=corner");
+        WaitForLook(monitor, pimbrel::Reason::CoveredFirst, L"");
+    });
+    EXPECT_EQ(Field(w.report, "status line: "), "READY") << w.report;
+    EXPECT_TRUE(Field(w.report, "Reason: ").value_or("").starts_with("uniform: ")) << w.report;
+    EXPECT_TRUE(w.pictured);
+    EXPECT_NE(w.report.find(" ms before this report started (the monitor: "), std::string::npos)
+        << w.report;
+    EXPECT_EQ(monitor.Status(), L"") << "the monitor now sees the command line covered";
+}
+
+// A window of another program over the command line, whose control holds a user's text: the
+// report names the control's class, its top-level window's title and its process, and carries
+// none of the text, though the monitor's corner line shows it.
+TEST(Report, CarriesNoTextOfAnotherProgramsControl)
+{
+    StandInProcess standIn;
+    MonitorProcess monitor;
+    WaitForLook(monitor, pimbrel::Reason::Uniform, L"READY");
+    const RECT input = standIn.InputRect();
+    const UniqueWindow cover(CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, L"STATIC",
+                                             L"Notes of another program", WS_POPUP | WS_VISIBLE,
+                                             input.left - 5, input.top - 5, 80, 30, nullptr,
+                                             nullptr, GetModuleHandleW(nullptr), nullptr));
+    ASSERT_TRUE(cover);
+    const std::wstring secret = L"Private text 4711";
+    const HWND edit = CreateWindowExW(0, L"EDIT", secret.c_str(), WS_CHILD | WS_VISIBLE, 0, 0, 80,
+                                      30, cover.get(), nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(edit);
+    // This thread answers the monitor's text messages while it waits.
+    ASSERT_TRUE(WaitFor([&] { return monitor.Corner() == secret; }));
+    const std::string report =
+        ExpectReportAgrees(monitor, pimbrel::Reason::CoveredFirst, L"", false, false);
+    EXPECT_EQ(report.find("4711"), std::string::npos) << report;
+    EXPECT_EQ(report.find("Private"), std::string::npos) << report;
+    EXPECT_NE(report.find("class \"Edit\", in the top-level window titled \"Notes of another "
+                          "program\", process "),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("report_test.exe"), std::string::npos) << report;
+}
+
+// With no monitor running the report makes a look of its own and says so at the top.
+TEST(Report, WithoutARunningMonitorMakesALookOfItsOwn)
+{
+    StandInProcess standIn;
+    {
+        MonitorProcess monitor; // only to know that the ready line is on the screen
+        WaitForLook(monitor, pimbrel::Reason::Uniform, L"READY");
+        monitor.Close();
+    }
+    const Written w = RunReport();
+    EXPECT_NE(w.report.find("No monitor is running: the look is one the report made of its own"),
+              std::string::npos)
+        << w.report;
+    EXPECT_EQ(Field(w.report, "status line: "), "READY") << w.report;
+    EXPECT_TRUE(Field(w.report, "Reason: ").value_or("").starts_with("uniform: ")) << w.report;
+    EXPECT_TRUE(w.pictured);
 }
 
 // At 150 %, beside a CAD program declaring no awareness: the report says whether the system draws

@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 ConsoleProcess::ConsoleProcess(const std::wstring &exePath, const std::vector<std::wstring> &args,
-                               const std::wstring &folder)
+                               const std::wstring &folder, DWORD flags)
 {
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     HANDLE read = nullptr, write = nullptr;
@@ -17,7 +18,15 @@ ConsoleProcess::ConsoleProcess(const std::wstring &exePath, const std::vector<st
     // when the program ends. Our read end stays ours.
     const UniqueKernelHandle writeEnd(write);
     SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-    started_ = StartProcess(exePath, args, writeEnd.get(), folder);
+    started_ = StartProcess(exePath, args, writeEnd.get(), folder, flags);
+}
+
+void ConsoleProcess::Resume() const
+{
+    const UniqueKernelHandle thread(OpenThread(THREAD_SUSPEND_RESUME, FALSE, started_.threadId));
+    if (!thread || ResumeThread(thread.get()) == static_cast<DWORD>(-1))
+        throw std::runtime_error("cannot resume the program: error " +
+                                 std::to_string(GetLastError()));
 }
 
 ConsoleProcess::~ConsoleProcess()

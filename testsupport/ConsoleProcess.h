@@ -16,13 +16,15 @@ class ConsoleProcess
 {
   public:
     // Throws std::runtime_error, with the system's error code, when it cannot be started. With a
-    // folder, that is its current folder.
+    // folder, that is its current folder; flags are CreateProcessW's.
     ConsoleProcess(const std::wstring &exePath, const std::vector<std::wstring> &args,
-                   const std::wstring &folder = {});
+                   const std::wstring &folder = {}, DWORD flags = 0);
     ~ConsoleProcess();
     ConsoleProcess(const ConsoleProcess &) = delete;
     ConsoleProcess &operator=(const ConsoleProcess &) = delete;
 
+    // Lets a program started with CREATE_SUSPENDED run.
+    void Resume() const;
     // All it has written so far; never waits.
     const std::string &Output();
     // Waits up to waitMs for it to end, reading its output meanwhile so that a full pipe cannot

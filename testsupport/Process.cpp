@@ -23,7 +23,7 @@ void EndProcess(HANDLE process, HWND window, DWORD waitMs)
 }
 
 StartedProcess StartProcess(const std::wstring &exePath, const std::vector<std::wstring> &args,
-                            HANDLE output, const std::wstring &folder)
+                            HANDLE output, const std::wstring &folder, DWORD flags)
 {
     std::wstring commandLine = L"\"" + exePath + L"\"";
     for (const std::wstring &arg : args)
@@ -38,7 +38,7 @@ StartedProcess StartProcess(const std::wstring &exePath, const std::vector<std::
     PROCESS_INFORMATION pi{};
     // CreateProcessW may write to the command line, so it gets a copy of its own. Inheriting
     // passes on every inheritable handle of ours: the output handle is the only one we make.
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, output != nullptr, 0,
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, output != nullptr, flags,
                         nullptr, folder.empty() ? nullptr : folder.c_str(), &si, &pi))
     {
         const std::wstring_view name =

@@ -19,10 +19,11 @@ struct StartedProcess
 
 // Starts the program at exePath with the given arguments, each quoted; with an output handle
 // (inheritable), its standard output and error go there; with a folder, that is its current
-// folder, else it shares ours. Throws std::runtime_error, with the system's error code, when it
-// cannot be started.
+// folder, else it shares ours; flags are CreateProcessW's (CREATE_SUSPENDED, say). Throws
+// std::runtime_error, with the system's error code, when it cannot be started.
 StartedProcess StartProcess(const std::wstring &exePath, const std::vector<std::wstring> &args = {},
-                            HANDLE output = nullptr, const std::wstring &folder = {});
+                            HANDLE output = nullptr, const std::wstring &folder = {},
+                            DWORD flags = 0);
 
 // Ends a started process on every path: asks its window to close (when one is given), waits up
 // to waitMs for it to go, and terminates it if it has not, waiting for that too.
