@@ -4,7 +4,9 @@
 //
 //   Benchmark [REST_SECONDS]     the whole run; the program rests 60 seconds unless told
 //   Benchmark windows N EVENT    helper: keeps N top-level windows open until told to quit
-//   Benchmark floor-on-timer EVENT  helper: the floor on a 100 ms timer until told to quit
+//   Benchmark floor-on-timer window|message-only EVENT
+//                                helper: the floor on a 100 ms timer until told to quit, on a
+//                                window like the monitor's or on a message-only window
 #include "bench/Figures.h"
 #include "bench/Measures.h"
 #include "testsupport/WindowLists.h"
@@ -25,7 +27,7 @@ int RunBenchmark(DWORD restSeconds)
     std::printf("Pimbrel benchmark: %d x %d screen, %zu top-level windows before it starts\n",
                 GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
                 TopLevelWindows().size());
-    CheckSteppedTickAndFloor();
+    CheckFloorReadsReadyAsTick();
     {
         const auto form = NewForm();
         MeasureTickAgainstFloor(*form);
@@ -46,8 +48,10 @@ int wmain(int argc, wchar_t **argv)
     {
         if (argc == 4 && std::wstring_view(argv[1]) == L"windows")
             return RunOtherWindows(std::wcstol(argv[2], nullptr, 10), argv[3]);
-        if (argc == 3 && std::wstring_view(argv[1]) == L"floor-on-timer")
-            return RunFloorOnTimer(argv[2]);
+        if (argc == 4 && std::wstring_view(argv[1]) == L"floor-on-timer" &&
+            (std::wstring_view(argv[2]) == L"window" ||
+             std::wstring_view(argv[2]) == L"message-only"))
+            return RunFloorOnTimer(std::wstring_view(argv[2]) == L"window", argv[3]);
         return RunBenchmark(argc == 2 ? std::wcstoul(argv[1], nullptr, 10) : 60);
     }
     catch (const std::exception &e)

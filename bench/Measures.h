@@ -31,10 +31,14 @@ inline bool TickUntilReady(TForm2 &form)
     return TickUntil(form, L"READY", 15000);
 }
 
-// TickAgainstFloor.cpp: before any figure, the stepped tick and the floor checked against the
-// tick through five stand-in states; throws when either no longer describes it.
-void CheckSteppedTickAndFloor();
-// TickAgainstFloor.cpp: the tick against its floor, and both step by step (stand-in ready).
+// TickAgainstFloor.cpp: one pass of the floor, the bare calls a look must make; true when it
+// reads ready.
+bool FloorPass();
+// TickAgainstFloor.cpp: before any figure, the floor beside the tick through five stand-in
+// states; throws unless it reads ready exactly where the tick does.
+void CheckFloorReadsReadyAsTick();
+// TickAgainstFloor.cpp: the tick against its floor, and both step by step (stand-in ready): the
+// tick's steps from its look's record.
 void MeasureTickAgainstFloor(TForm2 &form);
 // TickAgainstFloor.cpp: medians of passes ticks and as many floor passes, for the growth rows.
 struct TickAndFloor
@@ -58,8 +62,10 @@ void MeasureLateWindow(TForm2 &form);
 void CountWritesAndRepaints();
 
 // AtRest.cpp: the real Pimbrel.exe at rest beside a ready stand-in for restSeconds, against the
-// floor on the same timer in a process of its own, resting beside it over the same time.
+// floor on the same timer in processes of its own, resting beside it over the same time: on a
+// window like the monitor's and on a message-only window, to show what the window costs.
 void MeasureAtRest(DWORD restSeconds);
-// TickAgainstFloor.cpp: the helper process of the floor at rest (Benchmark floor-on-timer EVENT):
-// one floor pass a 100 ms timer period, as the monitor ticks, until told to quit.
-int RunFloorOnTimer(const wchar_t *eventName);
+// AtRest.cpp: the helper process of the floor at rest (Benchmark floor-on-timer WHERE EVENT,
+// WHERE "window" or "message-only"): one floor pass a 100 ms timer period, as the monitor
+// ticks, until told to quit.
+int RunFloorOnTimer(bool inWindow, const wchar_t *eventName);

@@ -1,9 +1,10 @@
 // The tick against its floor: TForm2::Timer1Timer called directly, against the bare window-system
-// calls a tick must make, 1,000 of each in alternating blocks, and both again step by step to
-// show where the time goes. Before any figure, the step-by-step copy of the tick and the floor
-// run beside the tick through five stand-in states: the stepped tick must leave what the tick
-// leaves and the floor must read ready exactly where the tick does, or the benchmark stops, so
-// that neither can quietly stop describing the tick.
+// calls a tick must make, 1,000 of each in alternating blocks; where the time goes, from the steps
+// each look times in its own record and from the floor's clock at the same points. Before any
+// figure, the floor runs beside the tick through five stand-in states and must read ready exactly
+// where the tick does, or the benchmark stops, so that the ratio's denominator cannot quietly stop
+// describing the tick.
+#include "app/LookRecord.h"
 #include "app/Strip.h"
 #include "bench/Figures.h"
 #include "bench/Measures.h"
@@ -23,8 +24,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,25 +32,21 @@
 namespace
 {
 
-// The steps of a tick, in the order the tick makes them.
-enum Step
-{
-    kSearches,
-    kPoints,
-    kCornerText,
-    kCapture,
-    kByteTest,
-    kControls,
-    kStepCount
-};
+using pimbrel::kStepCount;
+using pimbrel::Step;
+
 constexpr const char *kStepNames[kStepCount] = {"window searches (main, command)",
-                                                "enabled, hung, rect, 2 points",
+                                                "enabled, hung, DPI, rect, 2 points",
                                                 "corner text (2 messages)",
                                                 "capture 100 x 20 24-bit",
                                                 "byte test",
-                                                "control updates"};
+                                                "show (3 controls)"};
 
-// Times consecutive parts of one pass; each Mark charges the time since the last one to a step.
+// Step durations of one pass, in counter ticks.
+using StepTimes = std::array<LONGLONG, kStepCount>;
+
+// The floor's steps, timed as a look times its own: the counter read where each step ends, the
+// time since the last reading charged to that step.
 class StepClock
 {
   public:
@@ -64,16 +59,30 @@ class StepClock
         spent_[step] += now - last_;
         last_ = now;
     }
-    void AddTo(std::array<Samples, kStepCount> &steps) const
+    const StepTimes &Spent() const
     {
-        for (int s = 0; s < kStepCount; ++s)
-            steps[s].us.push_back(Microseconds(spent_[s]));
+        return spent_;
     }
 
   private:
     LONGLONG last_;
-    std::array<LONGLONG, kStepCount> spent_{};
+    StepTimes spent_{};
 };
+
+// A look's steps from its record: each step from the end of the one before it that was reached,
+// the first from the look's start. A step not reached takes no time.
+StepTimes StepsOf(const pimbrel::LookRecord &record)
+{
+    StepTimes spent{};
+    std::int64_t last = record.began;
+    for (int s = 0; s < kStepCount; ++s)
+        if (record.ended[s] != 0)
+        {
+            spent[s] = record.ended[s] - last;
+            last = record.ended[s];
+        }
+    return spent;
+}
 
 // ---- The floor: the calls a tick must make, bare -----------------------------------------------
 
@@ -103,20 +112,19 @@ BOOL CALLBACK FindCommand(HWND h, LPARAM found)
     return FALSE;
 }
 
-// One bare pass; true when it reads ready. With a clock, times each step. A tick creates its
-// capture bitmap and takes the screen's DC every time, so the floor does too: one DIB section in a
-// memory DC and one GetDC(nullptr) a pass. It also sets and restores the thread's DPI
-// awareness around the rectangle, the points, the on-screen check and the copy, as the tick must,
-// and gives both text messages one shared bound, as the tick does.
-bool Floor(StepClock *clock)
+// One bare pass; true when it reads ready. It reads the clock where each step ends, as a look
+// records its steps. A look creates its capture bitmap and takes the screen's DC every time, so
+// the floor does too: one DIB section in a memory DC and one GetDC(nullptr) a pass. It also sets
+// and restores the thread's DPI awareness around the rectangle, the points, the on-screen check
+// and the copy, as the look must, and gives both text messages one shared bound, as the look does.
+bool Floor(StepClock &clock)
 {
     HWND main = nullptr;
     EnumWindows(FindMain, reinterpret_cast<LPARAM>(&main));
     HWND command = nullptr;
     EnumChildWindows(main, FindCommand, reinterpret_cast<LPARAM>(&command));
     const HWND input = GetWindow(GetWindow(command, GW_CHILD), GW_HWNDNEXT);
-    if (clock)
-        clock->Mark(kSearches);
+    clock.Mark(pimbrel::kSearches);
 
     if (!IsWindowEnabled(input) || IsHungAppWindow(GetAncestor(input, GA_ROOT)))
         return false;
@@ -140,8 +148,7 @@ bool Floor(StepClock *clock)
     GetWindowRect(input, &r);
     const HWND h = WindowFromPoint({r.left, r.top});
     const HWND h2 = WindowFromPoint({r.left + kSecondProbeX, r.bottom - 1});
-    if (clock)
-        clock->Mark(kPoints);
+    clock.Mark(pimbrel::kChecks);
 
     const ULONGLONG deadline = GetTickCount64() + kAnswerTimeoutMs;
     DWORD_PTR length = 0;
@@ -151,8 +158,7 @@ bool Floor(StepClock *clock)
         SendBefore(deadline, h, WM_GETTEXTLENGTH, 0, 0, length) &&
         SendBefore(deadline, h, WM_GETTEXT, std::min<DWORD_PTR>(length, kMaxWindowTextLength) + 1,
                    reinterpret_cast<LPARAM>(text), copied);
-    if (clock)
-        clock->Mark(kCornerText);
+    clock.Mark(pimbrel::kCornerText);
     if (h != input || h2 != input)
         return false;
 
@@ -160,7 +166,6 @@ bool Floor(StepClock *clock)
     const int left = r.left + kStripLeft, top = r.bottom - kStripRise;
     if (!WhollyOnMonitors({left, top, left + kStripWidth, top + kStripHeight}, MonitorRects()))
         return false;
-    const UniqueScreenDc display(GetDC(nullptr));
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = kStripWidth;
@@ -174,167 +179,108 @@ bool Floor(StepClock *clock)
     if (!dib || !memory)
         throw std::runtime_error("cannot make the floor's copy target");
     const SelectGuard selected(memory.get(), dib.get());
-    BitBlt(memory.get(), 0, 0, kStripWidth, kStripHeight, display.get(), left, top,
-           SRCCOPY | CAPTUREBLT);
+    {
+        // Released within the step, as the look's copy releases it; the bitmap stays, as the
+        // look's does, until the pass ends.
+        const UniqueScreenDc display(GetDC(nullptr));
+        BitBlt(memory.get(), 0, 0, kStripWidth, kStripHeight, display.get(), left, top,
+               SRCCOPY | CAPTUREBLT);
+    }
     GdiFlush();
-    if (clock)
-        clock->Mark(kCapture);
+    clock.Mark(pimbrel::kCapture);
 
     const auto *pixels = static_cast<const BYTE *>(bits);
     const bool uniform = ExaminedBytesUniform(
         [&](int i) { return pixels + static_cast<size_t>(i) * kStripWidth * 3; }, kStripWidth,
         kStripHeight);
-    if (clock)
-        clock->Mark(kByteTest);
+    clock.Mark(pimbrel::kByteTest);
     return answered && uniform;
-}
-
-// ---- The tick step by step ---------------------------------------------------------------------
-
-// TForm2::Timer1Timer again, call for call, with the clock marked after each step.
-bool SteppedTick(TForm2 &form, StepClock &clock)
-{
-    GetZelkMainWinHandle();
-    GetZelkCommandWinHandle();
-    const HWND input = ZelkInputWinHandle;
-    clock.Mark(kSearches);
-    if (!IsWindowEnabled(input))
-    {
-        form.Edit1.SetText(L"");
-        form.Edit2.SetText(L"");
-        form.Image1.ClearPicture();
-        clock.Mark(kControls);
-        return false;
-    }
-    if (IsHungAppWindow(GetAncestor(input, GA_ROOT)))
-    {
-        clock.Mark(kPoints);
-        form.Edit2.SetText(kNoAnswerText);
-        form.Edit1.SetText(L"BUSY");
-        form.Edit1.SetFontColor(clRed);
-        form.Image1.ClearPicture();
-        clock.Mark(kControls);
-        return false;
-    }
-    const WindowPixels own(input);
-    const ThreadDpiScope ownCoordinates(own.Context());
-    if (!own.Measured() || ownCoordinates.Failed())
-    {
-        clock.Mark(kPoints);
-        form.Edit1.SetText(L"");
-        form.Edit2.SetText(L"");
-        form.Image1.ClearPicture();
-        clock.Mark(kControls);
-        return false;
-    }
-    RECT r{};
-    GetWindowRect(input, &r);
-    const HWND h = WindowFromPoint({r.left, r.top});
-    const HWND h2 = WindowFromPoint({r.left + kSecondProbeX, r.bottom - 1});
-    clock.Mark(kPoints);
-
-    const std::optional<std::wstring> cornerText = GetWindowString(h);
-    clock.Mark(kCornerText);
-    form.Edit2.SetText(cornerText.value_or(kNoAnswerText));
-    clock.Mark(kControls);
-    if (h != input || h2 != input)
-    {
-        form.Edit1.SetText(L"");
-        form.Image1.ClearPicture();
-        clock.Mark(kControls);
-        return false;
-    }
-
-    const auto bmp = std::make_unique<TBitmap>();
-    bmp->SetWidth(kStripWidth);
-    bmp->SetHeight(kStripHeight);
-    bmp->SetPixelFormat(pf24bit);
-    const bool copied = CaptureWindowPixels(own, r.left + kStripLeft, r.bottom - kStripRise,
-                                            bmp->Width(), bmp->Height(), *bmp) == CopyResult::Copied;
-    clock.Mark(kCapture);
-    if (!copied)
-    {
-        form.Edit1.SetText(L"");
-        form.Image1.ClearPicture();
-        clock.Mark(kControls);
-        return false;
-    }
-    form.Image1.AssignPicture(*bmp);
-    clock.Mark(kControls);
-
-    const TBitmap &strip = *bmp;
-    const bool ready = cornerText && ExaminedBytesUniform([&](int i) { return strip.ScanLine(i); },
-                                                          strip.Width(), strip.Height());
-    clock.Mark(kByteTest);
-
-    form.Edit1.SetText(ready ? L"READY" : L"BUSY");
-    form.Edit1.SetFontColor(ready ? clBlue : clRed);
-    clock.Mark(kControls);
-    return ready;
-}
-
-bool SameLines(const TForm2 &a, const TForm2 &b)
-{
-    const auto &p = a.Image1.Picture();
-    const auto &q = b.Image1.Picture();
-    const bool samePicture =
-        !p == !q && (!p || (p->width == q->width && p->height == q->height &&
-                            std::equal(p->bits, p->bits + p->Stride() * p->height, q->bits)));
-    return a.Edit1.Text() == b.Edit1.Text() && a.Edit1.FontColor() == b.Edit1.FontColor() &&
-           a.Edit2.Text() == b.Edit2.Text() && samePicture;
 }
 
 // ---- Timing ------------------------------------------------------------------------------------
 
 struct Comparison
 {
-    Samples tick, floor, steppedTick;
+    Samples tick, floor;
+    // The tick's steps from its record; the floor's from its clock; and of each pass, the time
+    // outside its steps (for the tick: the call, and keeping the record after the look).
     std::array<Samples, kStepCount> tickSteps, floorSteps;
+    Samples tickOutside, floorOutside;
     int notReady = 0; // passes that did not read ready: the figures are then not of the ready state
 };
 
-// Alternates short blocks of each kind of pass, rotating their order, so that the machine's
-// noise falls on all of them alike. Paints run between passes, outside the timed part.
-Comparison Compare(TForm2 &form, int passes, bool stepped)
+// The record of the tick just made; throws unless it is a new record, and, for a tick that read
+// ready, one that timed every step in order: else the step table would not describe the tick.
+pimbrel::LookRecord RecordOfTick(const TForm2 &form, std::uint32_t previous, bool ready)
+{
+    const std::vector<pimbrel::LookRecord> looks = form.RecentLooks();
+    if (looks.empty() || looks.back().number == previous)
+        throw std::runtime_error("the tick left no record of its look");
+    const pimbrel::LookRecord &record = looks.back();
+    if (ready)
+    {
+        std::int64_t last = record.began;
+        for (const std::int64_t end : record.ended)
+        {
+            if (last == 0 || end < last)
+                throw std::runtime_error("a ready look's record does not time every step");
+            last = end;
+        }
+    }
+    return record;
+}
+
+// Alternates short blocks of ticks and floor passes, rotating their order, so that the machine's
+// noise falls on both alike. Paints run between passes, outside the timed part, and so does
+// reading the tick's record.
+Comparison Compare(TForm2 &form, int passes, bool withSteps)
 {
     constexpr int kBlock = 5;
     Comparison c;
-    const int kinds = stepped ? 4 : 2;
+    std::uint32_t lastLook = form.LastLook().number;
     for (int done = 0, round = 0; done < passes; done += kBlock, ++round)
-        for (int k = 0; k < kinds; ++k)
-        {
-            const int kind = (k + round) % kinds;
+        for (int k = 0; k < 2; ++k)
             for (int i = 0; i < kBlock; ++i)
             {
                 bool ready = false;
-                const LONGLONG start = Now();
-                if (kind == 0)
+                StepTimes steps{};
+                double outside = 0;
+                if ((k + round) % 2 == 0)
                 {
+                    const LONGLONG start = Now();
                     ready = Tick(form);
-                    c.tick.us.push_back(Microseconds(Now() - start));
-                }
-                else if (kind == 1)
-                {
-                    ready = Floor(nullptr);
-                    c.floor.us.push_back(Microseconds(Now() - start));
-                }
-                else if (kind == 2)
-                {
-                    StepClock clock;
-                    ready = SteppedTick(form, clock);
-                    c.steppedTick.us.push_back(Microseconds(Now() - start));
-                    clock.AddTo(c.tickSteps);
+                    const double us = Microseconds(Now() - start);
+                    c.tick.us.push_back(us);
+                    if (withSteps)
+                    {
+                        const pimbrel::LookRecord record = RecordOfTick(form, lastLook, ready);
+                        lastLook = record.number;
+                        steps = StepsOf(record);
+                        outside = us - Microseconds(record.ended[pimbrel::kShow] - record.began);
+                        for (int s = 0; s < kStepCount; ++s)
+                            c.tickSteps[s].us.push_back(Microseconds(steps[s]));
+                        c.tickOutside.us.push_back(outside);
+                    }
                 }
                 else
                 {
+                    const LONGLONG start = Now();
                     StepClock clock;
-                    ready = Floor(&clock);
-                    clock.AddTo(c.floorSteps);
+                    ready = Floor(clock);
+                    const double us = Microseconds(Now() - start);
+                    c.floor.us.push_back(us);
+                    double stepped = 0;
+                    for (int s = 0; s < kStepCount; ++s)
+                    {
+                        const double stepUs = Microseconds(clock.Spent()[s]);
+                        c.floorSteps[s].us.push_back(stepUs);
+                        stepped += stepUs;
+                    }
+                    c.floorOutside.us.push_back(us - stepped);
                 }
                 c.notReady += ready ? 0 : 1;
                 PumpMessages();
             }
-        }
     return c;
 }
 
@@ -350,22 +296,23 @@ void PrintComparison(const char *title, const Comparison &c)
                 c.tick.Median() / c.floor.Median());
     std::printf("  passes that did not read READY: %d\n", c.notReady);
 
-    double tickTotal = 0;
-    for (const Samples &s : c.tickSteps)
-        tickTotal += s.Mean();
-    std::printf("\n  step by step (%zu stepped ticks and as many stepped floor passes)\n",
-                c.steppedTick.us.size());
+    std::printf("\n  step by step: the tick's steps from its look's record, the floor's from its "
+                "clock\n");
     std::printf("  %-34s %10s %10s %10s %10s\n", "step", "tick, us", "floor, us", "extra, us",
                 "share");
+    const double tickMean = c.tick.Mean();
+    const auto row = [&](const char *name, const Samples &t, const Samples &f) {
+        const double tm = t.Median();
+        const double fm = f.Median();
+        std::printf("  %-34s %10.0f %10.0f %10.0f %9.0f%%\n", name, tm, fm,
+                    std::round(tm) - std::round(fm), 100 * t.Mean() / tickMean);
+    };
     for (int s = 0; s < kStepCount; ++s)
-    {
-        const double t = c.tickSteps[s].Median();
-        const double f = c.floorSteps[s].Median();
-        std::printf("  %-34s %10.0f %10.0f %10.0f %9.0f%%\n", kStepNames[s], t, f,
-                    std::round(t) - std::round(f), 100 * c.tickSteps[s].Mean() / tickTotal);
-    }
-    std::printf("  (step figures are medians; share is of the mean stepped tick, %.0f us)\n",
-                tickTotal);
+        row(kStepNames[s], c.tickSteps[s], c.floorSteps[s]);
+    row("outside the steps (call, record)", c.tickOutside, c.floorOutside);
+    std::printf("  (step figures are medians of the same passes; share is of the mean tick, %.0f "
+                "us)\n",
+                tickMean);
 }
 
 // This thread's own CPU time, user and kernel, in microseconds: what the at-rest measure counts
@@ -405,7 +352,7 @@ CpuPerPass TimeCpu(TForm2 &form)
                 if (kind == 0)
                     Tick(form);
                 else
-                    Floor(nullptr);
+                    FloorPass();
                 PumpMessages();
             }
             (kind == 0 ? tick : floor) += ThreadCpuUs() - start;
@@ -415,51 +362,57 @@ CpuPerPass TimeCpu(TForm2 &form)
 
 } // namespace
 
-void CheckSteppedTickAndFloor()
+bool FloorPass()
+{
+    StepClock clock;
+    return Floor(clock);
+}
+
+void CheckFloorReadsReadyAsTick()
 {
     const StandInProcess standIn;
     // The input window 10 pixels high at the screen's top edge: its strip lies partly above it.
     RECT input = standIn.InputRect(), main{};
     GetWindowRect(standIn.Main(), &main);
     const std::wstring atTheTop = L"top=" + std::to_wstring(2 - (input.top - main.top));
+    // Each state as the tick's record names it, so that the floor reads the state the tick read.
     const struct
     {
         const wchar_t *name;
         std::vector<std::wstring> commands;
-        const wchar_t *status;
+        pimbrel::Reason reason;
     } states[] = {
-        {L"ready", {L"pattern=ready"}, L"READY"},
-        {L"busy", {L"pattern=busy"}, L"BUSY"},
-        {L"corner covered", {L"cover=corner"}, L""},
-        {L"disabled", {L"cover=none", L"enabled=0"}, L""},
-        {L"strip above the screen", {L"enabled=1", L"height=10", atTheTop}, L""},
+        {L"ready", {L"pattern=ready"}, pimbrel::Reason::Uniform},
+        {L"busy", {L"pattern=busy"}, pimbrel::Reason::Differs},
+        {L"corner covered", {L"cover=corner"}, pimbrel::Reason::CoveredFirst},
+        {L"disabled", {L"cover=none", L"enabled=0"}, pimbrel::Reason::Disabled},
+        {L"strip above the screen",
+         {L"enabled=1", L"height=10", atTheTop},
+         pimbrel::Reason::StripOffMonitors},
     };
-    const auto real = NewForm();
-    const auto stepped = NewForm();
+    const auto form = NewForm();
     for (const auto &state : states)
     {
         for (const std::wstring &command : state.commands)
             standIn.Send(command);
-        StepClock clock;
-        const bool same = WaitFor(
+        bool ready = false;
+        const bool reached = WaitFor(
             [&] {
-                real->Timer1Timer(real.get());
-                SteppedTick(*stepped, clock);
-                return real->Edit1.Text() == state.status && SameLines(*real, *stepped);
+                ready = Tick(*form);
+                return form->RecentLooks().back().reason == state.reason;
             },
             15000);
-        if (!same)
-            throw std::runtime_error("the stepped tick does not leave what the tick leaves (" +
-                                     Narrow(state.name) + ")");
+        if (!reached)
+            throw std::runtime_error("the tick does not read the state (" + Narrow(state.name) +
+                                     ")");
         // The screen now shows the state the tick read: the floor must read it alike.
-        const bool ready = std::wstring_view(state.status) == L"READY";
-        if (Floor(nullptr) != ready)
+        if (FloorPass() != ready)
             throw std::runtime_error(std::string("the floor ") +
-                                     (ready ? "does not read" : "reads") + " ready (" +
-                                     Narrow(state.name) + ")");
+                                     (ready ? "does not read" : "reads") +
+                                     " ready where the tick " + (ready ? "does" : "does not") +
+                                     " (" + Narrow(state.name) + ")");
     }
-    std::printf("\nstepped tick and floor checked against the tick in %zu states: same lines and "
-                "preview, ready exactly in the ready one\n",
+    std::printf("\nfloor checked against the tick in %zu states: ready exactly in the ready one\n",
                 std::size(states));
 }
 
@@ -471,7 +424,7 @@ void MeasureTickAgainstFloor(TForm2 &form)
     for (int i = 0; i < 50; ++i) // warm both paths
     {
         Tick(form);
-        Floor(nullptr);
+        FloorPass();
         PumpMessages();
     }
     PrintComparison("tick against its floor (stand-in ready)", Compare(form, 1000, true));
@@ -485,24 +438,4 @@ TickAndFloor TimeTickAndFloor(TForm2 &form, int passes)
 {
     const Comparison c = Compare(form, passes, false);
     return {c.tick.Median(), c.floor.Median(), c.notReady};
-}
-
-int RunFloorOnTimer(const wchar_t *eventName)
-{
-    // As the monitor's timer: WM_TIMER posted to a message-only window of the thread.
-    const UniqueWindow window(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                              nullptr, GetModuleHandleW(nullptr), nullptr));
-    if (!window || !SetTimer(window.get(), 1, 100, nullptr))
-        ThrowLastError("Cannot start the floor's timer");
-    Floor(nullptr); // what a first tick makes once, before the rest is counted
-    const UniqueKernelHandle ready(OpenEventW(EVENT_MODIFY_STATE, FALSE, eventName));
-    SetEvent(ready.get());
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0)
-    {
-        if (msg.message == WM_TIMER)
-            Floor(nullptr);
-        DispatchMessageW(&msg);
-    }
-    return 0;
 }
