@@ -8,9 +8,6 @@ namespace pimbrel
 namespace
 {
 
-// The record's size is in the tag, so that a program of another build takes none of it.
-constexpr ULONG_PTR kRecentLooksTag = 0x50524C00u ^ sizeof(LookRecord);
-
 // How long the monitor waits for the asking window to take its records: as long as it waits for
 // the CAD program's answer, so that a stuck asker holds the monitor up no longer than that.
 constexpr UINT kTakeTimeoutMs = 500;

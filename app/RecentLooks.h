@@ -17,6 +17,9 @@ namespace pimbrel
 
 inline constexpr wchar_t kRecentLooksMessage[] = L"Pimbrel.RecentLooks";
 
+// The record's size is in the tag, so that a program of another build takes none of it.
+inline constexpr ULONG_PTR kRecentLooksTag = 0x50524C00u ^ sizeof(LookRecord);
+
 // The monitor's side: sends the records to the window that asked. Returns how many it took.
 LRESULT SendRecentLooks(HWND monitor, HWND asker, const std::vector<LookRecord> &records);
 

@@ -2,6 +2,7 @@
 // separate process: the window's layout, every outcome of a tick, and the real Pimbrel.exe on
 // its real timer.
 #include "app/PimbrelUnit.h"
+#include "app/RecentLooks.h"
 #include "app/Strip.h"
 #include "examples/LastLook.h"
 #include "host/ZelkCtrl2015.h"
@@ -15,10 +16,12 @@
 #include "testsupport/ScreenPixels.h"
 #include "testsupport/StandInProcess.h"
 #include "testsupport/Wait.h"
+#include "win32/UniqueHandle.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -379,6 +383,46 @@ TEST_F(Monitor, LastLookCountsFinishedLooksAndSaysWhenOneIsUnderWay)
     EXPECT_EQ(raised.verdict, pimbrel::Verdict::Busy);
     EXPECT_FALSE(raised.lookUnderWay);
     EXPECT_EQ(form_.Edit1.Text(), L"BUSY");
+}
+
+// The monitor keeps the records of its last looks: the newest is the look the lines show, the
+// numbers follow each other, each step ends after the one before, and a look that raises leaves
+// none.
+TEST_F(Monitor, KeepsTheRecordsOfItsLastLooks)
+{
+    StandInProcess standIn;
+    ASSERT_TRUE(TickUntil(L"READY"));
+    for (int i = 0; i < 60; ++i)
+        Tick();
+    std::vector<pimbrel::LookRecord> records = form_.RecentLooks();
+    ASSERT_EQ(records.size(), 50u) << "about five seconds of looks";
+    EXPECT_EQ(records.back().number, form_.LastLook().number);
+    for (size_t i = 1; i < records.size(); ++i)
+        EXPECT_EQ(records[i].number, pimbrel::NextLook(records[i - 1].number));
+    for (const pimbrel::LookRecord &r : records)
+    {
+        std::int64_t last = r.began;
+        for (const std::int64_t ended : r.ended)
+        {
+            EXPECT_GE(ended, last) << "look " << r.number;
+            last = ended;
+        }
+    }
+    const pimbrel::LookRecord &ready = records.back();
+    EXPECT_EQ(ready.reason, pimbrel::Reason::Uniform);
+    EXPECT_EQ(ready.input, standIn.Input());
+    EXPECT_EQ(std::wstring(ready.corner), L"Command");
+    EXPECT_EQ(ready.pixels[0][0], 0xFF);
+
+    standIn.Send(L"pattern=busy");
+    ASSERT_TRUE(TickUntil(L"BUSY"));
+    form_.failing = true;
+    EXPECT_THROW(Tick(), std::runtime_error);
+    form_.failing = false;
+    records = form_.RecentLooks();
+    EXPECT_EQ(records.back().number, form_.LastLook().number);
+    EXPECT_EQ(records.back().reason, pimbrel::Reason::Differs);
+    EXPECT_EQ(records.back().verdict, pimbrel::Verdict::Busy);
 }
 
 TEST_F(Monitor, InputWindowThatAnswersLateIsReadOneThatDoesNotAnswerIsBusy)
@@ -845,6 +889,100 @@ TEST(MonitorProgram, ReadsAWindowThatAnswersLateAndShowsOneThatDoesNotAsBusy)
         << Narrow(monitor.Status()) << "\"";
     EXPECT_TRUE(WaitFor([&] { return monitor.Status() == L"READY"; }, 10000))
         << "ready again when the hang ends";
+}
+
+// An asker that does not take the records holds the monitor up no longer than the monitor's bound
+// for it (500 ms), and the monitor looks on.
+TEST(MonitorProgram, AskerThatTakesNoRecordsHoldsTheMonitorUpOnlyBriefly)
+{
+    StandInProcess standIn;
+    MonitorProcess monitor;
+    ASSERT_TRUE(WaitFor([&] { return monitor.Status() == L"READY"; }));
+    std::atomic<HWND> stuck = nullptr;
+    std::atomic<bool> release = false;
+    std::jthread owner([&] { // a window whose thread takes no message until released
+        const UniqueWindow window(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                                  nullptr, GetModuleHandleW(nullptr), nullptr));
+        stuck = window.get();
+        while (!release)
+            Sleep(10);
+        PumpMessages();
+    });
+    ASSERT_TRUE(WaitFor([&] { return stuck.load() != nullptr; }));
+    const ULONGLONG start = GetTickCount64();
+    DWORD_PTR took = 0;
+    const bool answered = SendMessageTimeoutW(
+        monitor.Form(), RegisterWindowMessageW(pimbrel::kRecentLooksMessage),
+        reinterpret_cast<WPARAM>(stuck.load()), 0, SMTO_NORMAL, kMachineWaitMs, &took);
+    const ULONGLONG ms = GetTickCount64() - start;
+    release = true;
+    std::printf("%s: the monitor answered after %llu ms\n", SystemName().c_str(), ms);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(took, 0u) << "no records were taken";
+    EXPECT_LT(ms, 1000u);
+    const std::optional<std::vector<pimbrel::LookRecord>> records =
+        pimbrel::AskRecentLooks(monitor.Form());
+    ASSERT_TRUE(records);
+    EXPECT_EQ(records->back().verdict, pimbrel::Verdict::Ready);
+}
+
+// The asker takes records only from the window it asked, with the tag of this build, whole, and
+// with values a monitor can write: the data come from another process.
+TEST(RecentLooks, AskerTakesOnlyWhatAMonitorOfThisBuildSends)
+{
+    struct Answer
+    {
+        const char *name;
+        ULONG_PTR tag;
+        DWORD size;
+        pimbrel::Reason reason;
+        bool fromAnother; // sent as another window than the one asked
+        bool taken;
+    };
+    constexpr DWORD kWhole = sizeof(pimbrel::LookRecord);
+    static const Answer answers[] = {
+        {"as a monitor sends them", pimbrel::kRecentLooksTag, kWhole, pimbrel::Reason::Uniform,
+         false, true},
+        {"another build's tag", pimbrel::kRecentLooksTag + 1, kWhole, pimbrel::Reason::Uniform,
+         false, false},
+        {"part of a record", pimbrel::kRecentLooksTag, kWhole - 1, pimbrel::Reason::Uniform, false,
+         false},
+        {"a reason no monitor writes", pimbrel::kRecentLooksTag, kWhole,
+         static_cast<pimbrel::Reason>(99), false, false},
+        {"sent as another window", pimbrel::kRecentLooksTag, kWhole, pimbrel::Reason::Uniform, true,
+         false},
+    };
+    // A stand-in monitor of this thread that answers the question as told.
+    static const Answer *answer = nullptr;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message != RegisterWindowMessageW(pimbrel::kRecentLooksMessage))
+            return DefWindowProcW(window, message, wParam, lParam);
+        pimbrel::LookRecord record;
+        record.reason = answer->reason;
+        COPYDATASTRUCT data{answer->tag, answer->size, &record};
+        const HWND from = answer->fromAnother ? GetDesktopWindow() : window;
+        return SendMessageW(reinterpret_cast<HWND>(wParam), WM_COPYDATA,
+                            reinterpret_cast<WPARAM>(from), reinterpret_cast<LPARAM>(&data));
+    };
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"PimbrelTestRecordsFrom";
+    ASSERT_TRUE(RegisterClassW(&wc));
+    const UniqueWindow monitor(CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0,
+                                               HWND_MESSAGE, nullptr, wc.hInstance, nullptr));
+    ASSERT_TRUE(monitor);
+    for (const Answer &a : answers)
+    {
+        SCOPED_TRACE(a.name);
+        answer = &a;
+        const std::optional<std::vector<pimbrel::LookRecord>> records =
+            pimbrel::AskRecentLooks(monitor.get());
+        EXPECT_EQ(records.has_value(), a.taken);
+        if (records && a.taken)
+        {
+            EXPECT_EQ(records->size(), 1u);
+        }
+    }
 }
 
 // The real program's answer to kLastLookMessage and its status line, read between two answers that

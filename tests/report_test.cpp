@@ -75,7 +75,7 @@ struct Written
 };
 
 // Runs the report program once, naming its report; both files are removed first so that what is
-// read is this run's. With beforeItRuns, the program is started suspended and that runs first.
+// read is this run's. The program is started suspended and beforeItRuns runs first.
 template <typename BeforeItRuns> Written RunReport(BeforeItRuns beforeItRuns)
 {
     const std::wstring report = TempPath(L"pimbrel-report-test.txt");
@@ -314,9 +314,11 @@ TEST(Report, AgreesWithTheMonitorAfterTheCadTitleChanged)
     EXPECT_NE(report.find("Renamed - Viewer"), std::string::npos) << report;
 }
 
-// A window that comes over the command line once the report has started (its own console
-// window, where a user starts it from a command prompt) is not in its look: the report gives the
-// monitor's last look from before it started.
+// A window that comes over the command line once the report's process exists (its own console
+// window, when a user starts it by a double click) is not in its look: the report gives the
+// monitor's last look from before it started. Here the process is made suspended and the
+// stand-in's cover comes over the line before it runs; Wine opens a new console only some
+// hundreds of ms after the program runs, too late to cover the line in time.
 TEST(Report, GivesTheLookFromBeforeItStarted)
 {
     StandInProcess standIn;
