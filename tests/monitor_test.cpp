@@ -609,6 +609,8 @@ TEST(MonitorWithoutDpiCalls, ShowsNothingWhereTheSystemScalesItsCoordinates)
         EXPECT_EQ(static_cast<bool>(form.Image1.Picture()), !nothing);
         EXPECT_EQ(form.LastLook().verdict,
                   nothing ? pimbrel::Verdict::None : pimbrel::Verdict::Ready);
+        EXPECT_EQ(form.RecentLooks().back().reason,
+                  nothing ? pimbrel::Reason::CoordinatesScaled : pimbrel::Reason::Uniform);
     }
 }
 
