@@ -105,8 +105,6 @@ void TForm2::Timer1Timer(TObject *)
     lastLook_ = pimbrel::NextLook(lastLook_);
     lastVerdict_ = record.verdict;
     record.number = lastLook_;
-    if (recent_.empty())
-        recent_.resize(kRecentLooks);
     recent_[looksKept_++ % recent_.size()] = record;
 }
 

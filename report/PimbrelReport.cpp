@@ -408,8 +408,9 @@ void WriteLook(Report &out, const LookRecord &r, DWORD cadProcess)
         out.Line(L"not reached");
     else
     {
-        out.Line(L"enabled " + std::wstring(YesNo(r.enabled)) +
-                 L", its program called hung by the system " + YesNo(r.hung));
+        out.Line(r.enabled ? L"enabled yes, its program called hung by the system " +
+                                 std::wstring(YesNo(r.hung))
+                           : L"enabled no");
         if (r.enabled && !r.hung)
         {
             if (r.dpiCalls)
