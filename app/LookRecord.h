@@ -135,4 +135,17 @@ struct LookRecord
 };
 static_assert(std::is_trivially_copyable_v<LookRecord>);
 
+// How long a step took, in counter ticks: from the end of the last step before it that the look
+// reached, or from its start; 0 for a step it did not reach.
+inline std::int64_t Spent(const LookRecord &r, int step)
+{
+    if (r.ended[step] == 0)
+        return 0;
+    std::int64_t from = r.began;
+    for (int s = 0; s < step; ++s)
+        if (r.ended[s] != 0)
+            from = r.ended[s];
+    return r.ended[step] - from;
+}
+
 } // namespace pimbrel

@@ -69,18 +69,12 @@ class StepClock
     StepTimes spent_{};
 };
 
-// A look's steps from its record: each step from the end of the one before it that was reached,
-// the first from the look's start. A step not reached takes no time.
+// A look's steps from its record.
 StepTimes StepsOf(const pimbrel::LookRecord &record)
 {
     StepTimes spent{};
-    std::int64_t last = record.began;
     for (int s = 0; s < kStepCount; ++s)
-        if (record.ended[s] != 0)
-        {
-            spent[s] = record.ended[s] - last;
-            last = record.ended[s];
-        }
+        spent[s] = pimbrel::Spent(record, s);
     return spent;
 }
 

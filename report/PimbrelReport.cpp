@@ -463,14 +463,10 @@ void WriteLook(Report &out, const LookRecord &r, DWORD cadProcess)
         L"corner text",     L"capture",
         L"byte test",       L"controls"};
     std::wstring times;
-    std::int64_t from = r.began;
     for (int s = 0; s < pimbrel::kStepCount; ++s)
         if (r.ended[s])
-        {
             times += (times.empty() ? L"" : L"; ") + std::wstring(kSteps[s]) +
-                     Format(L" %.2f", Ms(from, r.ended[s]));
-            from = r.ended[s];
-        }
+                     Format(L" %.2f", Ms(0, pimbrel::Spent(r, s)));
     out.Line(times + Format(L"; the whole look %.2f", Ms(r.began, r.ended[pimbrel::kShow])));
 }
 
