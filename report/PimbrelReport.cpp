@@ -380,8 +380,9 @@ std::wstring CornerText(const LookRecord &r)
     if (!r.cornerIsCad)
         return Format(L"%lu characters of a window of another program (not written here)",
                       static_cast<unsigned long>(r.cornerLength));
-    return TextStart(std::wstring_view(r.corner).substr(0, r.cornerLength)) +
-           (r.cornerLength > pimbrel::kCornerKept ? L" (only the beginning is kept)" : L"");
+    const std::wstring_view kept(r.corner); // the first kCornerKept characters at most
+    return Format(L"%lu characters", static_cast<unsigned long>(r.cornerLength)) +
+           (kept.empty() ? L"" : L", beginning " + Quoted(kept));
 }
 
 // One look's record in words: what the user saw and why, then its road step by step.

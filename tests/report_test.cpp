@@ -158,7 +158,7 @@ std::string ExpectReportOfLook(const MonitorProcess &monitor, pimbrel::Reason re
                                   " characters of a window of another program (not written here)");
     else
         EXPECT_EQ(cornerLine, std::to_string(corner.size()) + " characters, beginning \"" +
-                                  Narrow(corner) + "\"");
+                                  Narrow(corner.substr(0, pimbrel::kCornerKept)) + "\"");
     EXPECT_EQ(w.pictured, pictured) << w.report;
     EXPECT_NE(w.printed.find("pimbrel-report-test.txt"), std::string::npos) << w.printed;
     EXPECT_EQ(w.report.find("Pimbrel report\r\n"), 0u) << "begins with its title";
@@ -206,7 +206,13 @@ TEST(Report, VerdictAndReasonAreTheRunningMonitorsOwn)
         bool pictured;
         std::vector<std::string> reasonHolds; // besides the reason's name
     } rows[] = {
-        {"ready", true, nullptr, Reason::Uniform, L"READY", true, {"the reference byte 0xFF"}},
+        {"ready, a prompt longer than a record keeps",
+         true,
+         L"text=Command: a prompt longer than the forty characters a record keeps",
+         Reason::Uniform,
+         L"READY",
+         true,
+         {"the reference byte 0xFF"}},
         {"busy",
          true,
          L"pattern=busy",
