@@ -4,7 +4,9 @@
 // kLastLookMessage (both parameters 0) with one 32-bit value that holds the number of its last
 // finished look and that look's verdict, taken together so that they always come from the same
 // look:
-//   bits 0-1   the verdict: 0 none (the status line is empty), 1 READY, 2 BUSY
+//   bits 0-1   the verdict: 0 none (the status line is empty), 1 READY, 2 BUSY read on the
+//              screen, 3 BUSY because the CAD program did not answer (the look waited out its
+//              bound, or the system calls the program hung); the status line shows 2 and 3 alike
 //   bit  2     a look was under way when the monitor answered: the monitor answers messages sent
 //              to it while a look waits for the CAD program's answer, so that look began before
 //              the question and ends after it
@@ -33,7 +35,14 @@ enum class Verdict : std::uint32_t
     None = 0,
     Ready = 1,
     Busy = 2,
+    BusyNoAnswer = 3,
 };
+
+// Both BUSYs show alike: "BUSY" in red.
+inline constexpr bool IsBusy(Verdict v)
+{
+    return v == Verdict::Busy || v == Verdict::BusyNoAnswer;
+}
 
 inline constexpr std::uint32_t kLastLookMax = (1u << 29) - 1;
 

@@ -164,7 +164,7 @@ void TForm2::Look(Seen &seen)
     // the probe points would fall on the ghost and read as covered for the rest of the hang.
     r.hung = IsHungAppWindow(GetAncestor(r.input, GA_ROOT));
     if (r.hung)
-        return decideBeforePoints(Verdict::Busy, Reason::Hung);
+        return decideBeforePoints(Verdict::BusyNoAnswer, Reason::Hung);
     // From here on the input window's rectangle and the probe points speak the window's own
     // coordinates, and the strip is copied as the window drew it, also where the system draws it
     // stretched on a scaled display; the thread's own awareness comes back on every way out.
@@ -234,9 +234,10 @@ void TForm2::Look(Seen &seen)
     }
     mark(pimbrel::kByteTest);
     // An input window that does not answer belongs to a program that cannot take a command,
-    // whatever its pixels show.
+    // whatever its pixels show. A script must not take this BUSY for its command's response on
+    // the screen: the response may be drawn only after the program answers again.
     if (!r.answered)
-        return decide(Verdict::Busy, Reason::NoAnswer);
+        return decide(Verdict::BusyNoAnswer, Reason::NoAnswer);
     decide(differs.line < 0 ? Verdict::Ready : Verdict::Busy,
            differs.line < 0 ? Reason::Uniform : Reason::Differs);
 }
@@ -261,7 +262,7 @@ void TForm2::Show(const Seen &seen)
         Edit1.SetText(L"READY");
         Edit1.SetFontColor(clBlue);
     }
-    else if (r.verdict == pimbrel::Verdict::Busy)
+    else if (pimbrel::IsBusy(r.verdict))
     {
         Edit1.SetText(L"BUSY");
         Edit1.SetFontColor(clRed);

@@ -19,7 +19,7 @@ constexpr UINT kAskTimeoutMs = 2000;
 // another process.
 bool Plausible(const LookRecord &r)
 {
-    return r.verdict <= Verdict::Busy && r.reason <= Reason::Differs &&
+    return r.verdict <= Verdict::BusyNoAnswer && r.reason <= Reason::Differs &&
            r.copy <= CopyResult::Failed && r.cornerLength <= kMaxWindowTextLength &&
            r.corner[kCornerKept] == L'\0' && r.differsLine >= -1 && r.differsLine < kStripHeight &&
            r.differsByte >= -1 && r.differsByte < kStripWidth * 3;

@@ -11,6 +11,13 @@
 // again) or the settling time has passed (a look that began that long after the command reads
 // READY), whichever comes first.
 //
+// A look that the CAD program did not answer (verdict 3) says nothing of the screen: a program
+// that computes a command before it draws the response takes no messages meanwhile, and once it
+// takes them again it answers the next look before it draws. So after such a look the wait starts
+// over from the first look that got an answer: a BUSY read since, or the settling time from there.
+// A look the wait did not read, after an answer that said a look was under way, may have been
+// one.
+//
 // The wait follows the monitor window it found first: a monitor that closes or starts its count
 // again (started anew) during the wait cannot say anything of the command, and ends the wait.
 // C++17 and user32 only, so that it can be copied with the example.
@@ -21,6 +28,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cwchar>
 
 namespace pimbrel
 {
@@ -49,7 +57,7 @@ enum WaitExit : int
 
 inline const wchar_t *VerdictText(Verdict v)
 {
-    return v == Verdict::Ready ? L"READY" : v == Verdict::Busy ? L"BUSY" : L"";
+    return v == Verdict::Ready ? L"READY" : IsBusy(v) ? L"BUSY" : L"";
 }
 
 // The monitor window, or nullptr while none is open.
@@ -100,15 +108,17 @@ WaitResult WaitForFreshReady(DWORD timeoutMs, DWORD settleMs, OnStatus onStatus)
     bool read = false;      // it has answered
     ULONGLONG firstAnswerAt = 0;
     bool knowsMessage = false;
-    LastLook command;      // its first answer: the looks after it began after the command
-    bool settled = false;  // a question has been answered after the settling time
-    LastLook settledAsk;   // the first such answer
-    bool busySeen = false; // a look that began after the command read BUSY
+    LastLook command;        // its first answer: the looks after it began after the command
+    ULONGLONG from = start;  // the settling time counts from here
+    bool settled = false;    // a question has been answered a settling time after `from`
+    LastLook settledAsk;     // the first such answer
+    bool busySeen = false;   // a look that began after the command read BUSY, since `from`
+    bool unanswered = false; // the CAD program did not answer the last look read
     LastLook last;
     for (;;)
     {
         // Read before the question, so that the answer is given after the moment.
-        const bool due = GetTickCount64() >= start + settleMs;
+        const ULONGLONG askedAt = GetTickCount64();
         if (!monitor)
             monitor = FindMonitor();
         else if (!IsWindow(monitor))
@@ -118,8 +128,20 @@ WaitResult WaitForFreshReady(DWORD timeoutMs, DWORD settleMs, OnStatus onStatus)
         {
             if (read && CountedAgain(last.number, look.number))
                 return {kMonitorGone, look};
-            if (!read || look.verdict != last.verdict)
+            if (!read || std::wcscmp(VerdictText(look.verdict), VerdictText(last.verdict)) != 0)
                 onStatus(VerdictText(look.verdict));
+            const bool missed =
+                read && last.lookUnderWay && LooksSince(last.number, look.number) > 1;
+            unanswered = unanswered || missed || look.verdict == Verdict::BusyNoAnswer;
+            if (unanswered && look.verdict != Verdict::BusyNoAnswer)
+            {
+                // The first look answered after the pause: its copy may still hold the line
+                // from before, so the wait starts over from here.
+                unanswered = false;
+                from = GetTickCount64();
+                settled = false;
+                busySeen = false;
+            }
             if (!read)
             {
                 command = look;
@@ -128,7 +150,7 @@ WaitResult WaitForFreshReady(DWORD timeoutMs, DWORD settleMs, OnStatus onStatus)
             read = true;
             last = look;
             knowsMessage = knowsMessage || Encode(look) != 0;
-            if (due && !settled)
+            if (!settled && askedAt >= from + settleMs)
             {
                 settled = true;
                 settledAsk = look;

@@ -361,10 +361,28 @@ const wchar_t *StatusText(pimbrel::Verdict verdict)
     case pimbrel::Verdict::Ready:
         return L"READY";
     case pimbrel::Verdict::Busy:
+    case pimbrel::Verdict::BusyNoAnswer:
         return L"BUSY";
     default:
         return L"(empty: no verdict)";
     }
+}
+
+// The verdict as a script reads it from the monitor, which tells the two BUSYs apart.
+std::wstring ScriptVerdict(pimbrel::Verdict verdict)
+{
+    switch (verdict)
+    {
+    case pimbrel::Verdict::None:
+        return L"0, none";
+    case pimbrel::Verdict::Ready:
+        return L"1, READY";
+    case pimbrel::Verdict::Busy:
+        return L"2, BUSY read on the screen";
+    case pimbrel::Verdict::BusyNoAnswer:
+        return L"3, BUSY: the CAD program did not answer";
+    }
+    return std::to_wstring(static_cast<unsigned>(verdict));
 }
 
 // The corner-text line as the look left it, in the report's words.
@@ -390,6 +408,8 @@ void WriteLook(Report &out, const LookRecord &r, DWORD cadProcess)
 {
     out.Section(L"Verdict");
     out.Line(L"status line: " + std::wstring(StatusText(r.verdict)));
+    out.Line(std::wstring(L"verdict for scripts (") + pimbrel::kLastLookMessage + L"): " +
+             ScriptVerdict(r.verdict));
     out.Line(L"Reason: " + ReasonText(r, cadProcess));
     out.Line(L"corner-text line: " + CornerText(r));
     out.Line(L"preview shown: " + std::wstring(YesNo(r.copy == CopyResult::Copied)));

@@ -22,6 +22,7 @@ namespace
 constexpr wchar_t kPanelClass[] = L"StandInPanel";
 constexpr wchar_t kInputClass[] = L"StandInInput";
 constexpr UINT WM_APP_HANG = WM_APP + 1;
+constexpr UINT WM_APP_SHOW = WM_APP + 2; // the paused commands, once messages are taken again
 constexpr UINT_PTR kLagTimer = 1;
 
 constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
@@ -51,6 +52,7 @@ struct StandIn
     int decoys = 0;
     int delay = 0; // ms before the input window answers a text message
     int lag = 0;   // ms before a pattern or enabled command shows
+    int pause = 0; // ms without messages after a pattern or enabled command arrives
     bool children = true;
     bool enabled = true;
     int inputWidth = 400;
@@ -244,9 +246,20 @@ bool Apply(std::wstring_view command, bool atOnce = false)
     const std::wstring_view name = command.substr(0, eq);
     const std::wstring value(eq == std::wstring_view::npos ? L"" : command.substr(eq + 1));
     const int number = std::wcstol(value.c_str(), nullptr, 10);
+    const bool drawn = name == L"pattern" || name == L"enabled";
+    // As a CAD program that computes a command before it draws its response: no message is
+    // taken for pause ms, then the messages that came meanwhile are answered, and the response
+    // is drawn lag ms later.
+    if (app.pause > 0 && !atOnce && app.main && drawn)
+    {
+        app.lagging.push_back({GetTickCount64() + app.pause + app.lag, std::wstring(command)});
+        ResetEvent(app.awake.get());
+        PostMessageW(app.main, WM_APP_HANG, static_cast<WPARAM>(app.pause), 1);
+        return true;
+    }
     // As a CAD program whose command's keys wait behind the messages sent to it, then take a
     // moment to draw: the line changes lag ms later, and every message is answered meanwhile.
-    if (app.lag > 0 && !atOnce && app.main && (name == L"pattern" || name == L"enabled"))
+    if (app.lag > 0 && !atOnce && app.main && drawn)
     {
         app.lagging.push_back({GetTickCount64() + app.lag, std::wstring(command)});
         if (app.lagging.size() == 1)
@@ -301,6 +314,8 @@ bool Apply(std::wstring_view command, bool atOnce = false)
         app.delay = number;
     else if (name == L"lag")
         app.lag = number;
+    else if (name == L"pause")
+        app.pause = number;
     else if (name == L"front")
     {
         // As when a user clicks the CAD program: on top of the ordinary windows, and active.
@@ -400,6 +415,11 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             app.ghostStop.reset();
         }
         SetEvent(app.awake.get()); // before the first message of the hang's end is taken
+        if (lParam)                // sent messages come before a posted one
+            PostMessageW(hwnd, WM_APP_SHOW, 0, 0);
+        return 0;
+    case WM_APP_SHOW:
+        ShowLagging();
         return 0;
     case WM_PAINT: {
         PAINTSTRUCT ps;

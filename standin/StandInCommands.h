@@ -18,6 +18,9 @@
 //   delay=MS        answer each text message of the input window after MS ms (0: at once)
 //   lag=MS          show each later pattern or enabled command MS ms after it arrives, taking
 //                   messages meanwhile, as a CAD program drawing a command's response (0: at once)
+//   pause=MS        take no message for MS ms when each later pattern or enabled command arrives,
+//                   then answer the messages that came meanwhile and show it lag ms later, as a
+//                   CAD program computing a command before it draws its response (0: no pause)
 //   front           raise the main window above the other ordinary windows and activate it
 //   awareness=A     (start only) per-monitor: per-monitor DPI aware; none (default): declares no
 //                   DPI awareness, so the system draws it stretched on a scaled display

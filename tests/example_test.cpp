@@ -484,9 +484,11 @@ TEST(WaitForFreshReady, EndsOnAMonitorThatDoesNotKnowTheMessageOrWhoseCountGoesB
 
 // The README's rule, followed to the letter by a script's own code: the monitor's window found
 // once and its handle kept; asked once right after the command (n0, u0); READY taken only from a
-// look numbered n0 + 1 + u0 or later, and only once such a look has read BUSY, or from a look
-// numbered n1 + 1 + u1 or later, where n1 and u1 answer the first question asked once the settling
-// time has passed since the command. Ends with the example's exit codes.
+// look numbered n0 + 1 + u0 or later, and only once such a look has read BUSY on the screen, or
+// from a look numbered n1 + 1 + u1 or later, where n1 and u1 answer the first question asked once
+// the settling time has passed. After an answer with verdict 3, or a number that skips a look
+// after an answer with the under-way bit, the first answer with another verdict starts that over:
+// no BUSY seen, and the settling time counted from it. Ends with the example's exit codes.
 pimbrel::WaitResult ReadmeScriptWait(DWORD timeoutMs, DWORD settleMs)
 {
     using pimbrel::Verdict;
@@ -494,24 +496,40 @@ pimbrel::WaitResult ReadmeScriptWait(DWORD timeoutMs, DWORD settleMs)
     const HWND monitor = pimbrel::FindMonitor();
     if (!monitor)
         return {pimbrel::kNoMonitor, {}};
-    pimbrel::LastLook n0, n1, look;
-    bool asked = false, settled = false, busySeen = false;
+    ULONGLONG settleFrom = commandAt;
+    pimbrel::LastLook n0, n1, look, previous;
+    bool asked = false, settled = false, busySeen = false, sawThree = false;
     const auto numberedFrom = [&](const pimbrel::LastLook &n) {
         return pimbrel::LooksSince(n.number, look.number) >= 1u + (n.lookUnderWay ? 1u : 0u);
     };
     while (GetTickCount64() < commandAt + timeoutMs)
     {
-        const bool settlingOver = GetTickCount64() >= commandAt + settleMs;
+        const ULONGLONG now = GetTickCount64();
         if (!IsWindow(monitor))
             return {pimbrel::kMonitorGone, look};
         if (pimbrel::AskLastLook(monitor, 1000, look))
         {
             if (!asked)
                 n0 = look;
+            if (asked && previous.lookUnderWay &&
+                pimbrel::LooksSince(previous.number, look.number) > 1)
+                sawThree = true;
+            if (look.verdict == Verdict::BusyNoAnswer)
+                sawThree = true;
+            else if (sawThree)
+            {
+                sawThree = false;
+                busySeen = false;
+                settled = false;
+                settleFrom = GetTickCount64();
+            }
             asked = true;
-            if (settlingOver && !settled)
+            previous = look;
+            if (now >= settleFrom + settleMs && !settled)
+            {
                 n1 = look;
-            settled = settled || settlingOver;
+                settled = true;
+            }
             busySeen = busySeen || (numberedFrom(n0) && look.verdict == Verdict::Busy);
             if (look.verdict == Verdict::Ready && numberedFrom(n0) &&
                 (busySeen || (settled && numberedFrom(n1))))
@@ -645,6 +663,63 @@ TEST(SlowResponse, NoWaitEndsReadyBeforeTheCommandsResponseHasShownAndGone)
                     SystemName().c_str(), names[w], readyMs[w][readyMs[w].size() / 2],
                     readyMs[w].back(), readyMs[w].size(), slowestShownMs);
     }
+}
+
+// A script's command that makes the CAD program compute before it draws its response: it takes
+// no message for a pause (the stand-in's pause), shorter and longer than the monitor's bound on an
+// answer, then answers the looks' messages that came meanwhile and draws the prompt at once or a
+// moment later. The looks it did not answer show BUSY, and the first look it answers again may
+// still copy the line from before the command. The example with its defaults, its wait run in
+// this process and the README's rule never end READY before the prompt has shown, and end READY
+// once the line is empty again.
+TEST(PausedResponse, NoWaitTakesTheReadyOfTheFirstLookAnsweredAfterThePause)
+{
+    constexpr DWORD kPausesMs[] = {300, 800, 1500};
+    constexpr DWORD kLagsMs[] = {0, 100};
+    StandInProcess standIn;
+    MonitorProcess monitor;
+    ASSERT_TRUE(WaitFor([&] { return monitor.Status() == L"READY"; }));
+    std::printf("%s\n", SystemName().c_str());
+    const char *const names[] = {"WaitForFreshReady", "the README's rule"};
+    for (const DWORD pause : kPausesMs)
+        for (const DWORD lag : kLagsMs)
+        {
+            SCOPED_TRACE("pause " + std::to_string(pause) + " ms, drawn " + std::to_string(lag) +
+                         " ms later");
+            standIn.Send(L"lag=" + std::to_wstring(lag));
+            standIn.Send(L"pause=" + std::to_wstring(pause));
+            const std::uint32_t before = Ask(monitor).number;
+            ASSERT_TRUE(WaitFor([&] { return Ask(monitor).number != before; }));
+            standIn.Send(L"pattern=busy"); // the pause begins as it is taken
+            InProcessWait waits[] = {
+                InProcessWait([] {
+                    return pimbrel::WaitForFreshReady(kMachineWaitMs, pimbrel::kSettleMs,
+                                                      [](const wchar_t *) {});
+                }),
+                InProcessWait([] { return ReadmeScriptWait(kMachineWaitMs, pimbrel::kSettleMs); }),
+            };
+            ConsoleProcess example = StartExample(std::vector<std::wstring>{});
+
+            // The prompt reaches the screen after the pause and shows for two looks or more.
+            ASSERT_TRUE(WaitFor([&] { return !ScreenShowsReadyStrip(standIn); }));
+            const std::uint32_t shown = Ask(monitor).number;
+            ASSERT_TRUE(
+                WaitFor([&] { return pimbrel::LooksSince(shown, Ask(monitor).number) >= 2; }));
+            for (int w = 0; w < 2; ++w)
+                EXPECT_FALSE(waits[w].Returned())
+                    << names[w] << " ended before the prompt had gone";
+            EXPECT_FALSE(example.Exit(0).has_value()) << example.Output();
+
+            // The line empty again at once.
+            standIn.Send(L"pause=0");
+            standIn.Send(L"lag=0");
+            standIn.Send(L"pattern=ready");
+            for (int w = 0; w < 2; ++w)
+                EXPECT_EQ(waits[w].Join().exitCode, pimbrel::kReady) << names[w];
+            EXPECT_EQ(example.Exit(kMachineWaitMs), 0u) << example.Output();
+            EXPECT_TRUE(Plain(example.Output()).ends_with("status line: \"READY\"\n"))
+                << example.Output();
+        }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/LookRecord.h"
 #include "app/PimbrelUnit.h"
 #include "app/RecentLooks.h"
+#include "examples/LastLook.h"
 #include "app/Strip.h"
 #include "host/Monitors.h"
 #include "testsupport/ConsoleProcess.h"
@@ -196,6 +197,7 @@ void ExpectReportsOfReadyThenBusy(const StandInProcess &standIn, const MonitorPr
 TEST(Report, VerdictAndReasonAreTheRunningMonitorsOwn)
 {
     using pimbrel::Reason;
+    using pimbrel::Verdict;
     const struct
     {
         const char *name;
@@ -203,6 +205,8 @@ TEST(Report, VerdictAndReasonAreTheRunningMonitorsOwn)
         const wchar_t *command; // the stand-in starts with it
         Reason reason;
         const wchar_t *status;
+        pimbrel::Verdict verdict; // as the monitor answers a script
+        const char *verdictName;  // as the report names it
         bool pictured;
         std::vector<std::string> reasonHolds; // besides the reason's name
     } rows[] = {
@@ -211,6 +215,8 @@ TEST(Report, VerdictAndReasonAreTheRunningMonitorsOwn)
          L"text=Command: a prompt longer than the forty characters a record keeps",
          Reason::Uniform,
          L"READY",
+         Verdict::Ready,
+         "READY",
          true,
          {"the reference byte 0xFF"}},
         {"busy",
@@ -218,30 +224,54 @@ TEST(Report, VerdictAndReasonAreTheRunningMonitorsOwn)
          L"pattern=busy",
          Reason::Differs,
          L"BUSY",
+         Verdict::Busy,
+         "BUSY read on the screen",
          true,
          {"byte ", " of line ", " differs: "}},
-        {"no CAD program", false, nullptr, Reason::NoCadWindow, L"", false, {"Qt5QWindowIcon"}},
+        {"no CAD program",
+         false,
+         nullptr,
+         Reason::NoCadWindow,
+         L"",
+         Verdict::None,
+         "none",
+         false,
+         {"Qt5QWindowIcon"}},
         {"a CAD window of the right class but another title",
          true,
          L"title=Drawing1 - Viewer",
          Reason::NoCadWindow,
          L"",
+         Verdict::None,
+         "none",
          false,
          {}},
-        {"no command window", true, L"commandtext=Other", Reason::NoCommandWindow, L"", false, {}},
+        {"no command window",
+         true,
+         L"commandtext=Other",
+         Reason::NoCommandWindow,
+         L"",
+         Verdict::None,
+         "none",
+         false,
+         {}},
         {"a command window without children",
          true,
          L"children=0",
          Reason::NoInputWindow,
          L"",
+         Verdict::None,
+         "none",
          false,
          {}},
-        {"disabled", true, L"enabled=0", Reason::Disabled, L"", false, {}},
+        {"disabled", true, L"enabled=0", Reason::Disabled, L"", Verdict::None, "none", false, {}},
         {"covered at the first probe point",
          true,
          L"cover=corner",
          Reason::CoveredFirst,
          L"",
+         Verdict::None,
+         "none",
          false,
          {"class \"StandInPanel\"", "5 characters, beginning \"Cover\"", "StandIn.exe"}},
         {"covered at the second probe point",
@@ -249,6 +279,8 @@ TEST(Report, VerdictAndReasonAreTheRunningMonitorsOwn)
          L"cover=second",
          Reason::CoveredSecond,
          L"",
+         Verdict::None,
+         "none",
          false,
          {"5 characters, beginning \"Cover\"", "StandIn.exe"}},
         {"the strip above the screen",
@@ -256,6 +288,8 @@ TEST(Report, VerdictAndReasonAreTheRunningMonitorsOwn)
          L"height=10",
          Reason::StripOffMonitors,
          L"",
+         Verdict::None,
+         "none",
          false,
          {}},
         {"the input window answering late",
@@ -263,9 +297,19 @@ TEST(Report, VerdictAndReasonAreTheRunningMonitorsOwn)
          L"delay=700",
          Reason::NoAnswer,
          L"BUSY",
+         Verdict::BusyNoAnswer,
+         "BUSY: the CAD program did not answer",
          true,
          {"500 ms"}},
-        {"hung", true, nullptr, Reason::Hung, L"BUSY", false, {}},
+        {"hung",
+         true,
+         nullptr,
+         Reason::Hung,
+         L"BUSY",
+         Verdict::BusyNoAnswer,
+         "BUSY: the CAD program did not answer",
+         false,
+         {}},
     };
     std::printf("%s\n", SystemName().c_str());
     for (const auto &row : rows)
@@ -291,6 +335,14 @@ TEST(Report, VerdictAndReasonAreTheRunningMonitorsOwn)
         }
         const std::string report =
             ExpectReportAgrees(monitor, row.reason, row.status, row.pictured);
+        // A script reads the two BUSYs apart: one on the screen, one the CAD program did not
+        // answer.
+        pimbrel::LastLook answer;
+        ASSERT_TRUE(pimbrel::AskLastLook(monitor.Form(), kMachineWaitMs, answer));
+        EXPECT_EQ(answer.verdict, row.verdict);
+        EXPECT_EQ(Field(report, "verdict for scripts (Pimbrel.LastLook): ").value_or(""),
+                  std::to_string(static_cast<int>(row.verdict)) + ", " + row.verdictName)
+            << report;
         const std::string reason = Field(report, "Reason: ").value_or("");
         for (const std::string &words : row.reasonHolds)
             EXPECT_NE(reason.find(words), std::string::npos)
