@@ -998,7 +998,7 @@ TEST(MonitorProgram, LastLookAnswerAgreesWithTheStatusLine)
                                        L"enabled=0",    L"enabled=1",    L"pattern=ready"};
     constexpr std::uint32_t kLooks = 100;
     std::uint32_t lastCompared = 0, looks = 0;
-    bool seen[3] = {};
+    bool seen[4] = {}; // by verdict; 3 only where the stand-in is slow to answer
     size_t next = 0;
     const ULONGLONG end = GetTickCount64() + 4 * kMachineWaitMs;
     while (looks < kLooks && GetTickCount64() < end)
