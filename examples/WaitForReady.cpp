@@ -2,9 +2,10 @@
 // the CAD program would before its next one: start it right after sending the command. READY
 // counts only from a look that began after WaitForReady started, and only once a look since then
 // read BUSY (the command's response was on the screen) or LATER_MS have passed (the settling time:
-// a CAD program takes a moment to draw its response). It follows the first monitor window it
-// finds (see LastLook.h and LastLookMessage.h, copied with this file), prints each new status line
-// text and tells the outcome by its exit code:
+// a CAD program takes a moment to draw its response); after a look that the CAD program did not
+// answer, it starts that over from the first look answered again. It follows the first monitor
+// window it finds (see LastLook.h and LastLookMessage.h, copied with this file), prints each new
+// status line text and tells the outcome by its exit code:
 //   WaitForReady [TIMEOUT_MS [LATER_MS]]    (30000 and 500 by default)
 //   0  the status line reads READY, from a look that saw the command
 //   1  the monitor was found but did not show such a READY in time
