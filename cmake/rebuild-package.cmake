@@ -1,21 +1,24 @@
-# Run by ctest (package_reproducible, long): builds the release archive twice, from two copies of
-# the source in folders of different names and depths under DIR, one after the other, in two time
-# zones and under two umasks, and compares the two archives and their checksum files byte for
-# byte. On a difference it names every member that differs and its first differing byte, and
-# where the archives themselves first differ. The copies are fresh clones of the commit checked
-# out in SOURCE, one with core.autocrlf=false and one with core.autocrlf=true (as git on Windows
-# is often set), each build taking the time from its clone's commit. Where git cannot read the
-# repository the copies are of SOURCE's files, and SOURCE_DATE_EPOCH must give the time: without
-# it the package step would stop. The first clone has a page and a source that git does not track
-# in docs/ and examples/, which the archive must leave out: shipped, they would make the two
-# archives differ. With TESTS_NAME, each build has its tests too and makes the test archive (the
-# package_tests target) beside the release archive, and both are compared. With PROGRAMS, each
-# build makes only those programs (the ones the release archive holds) and the test archive's,
-# then the release archive with cpack, instead of everything (the package target, as
-# docs/release.md builds a release). Usage:
+# Run by ctest (package_reproducible, long): builds the release archive from a fresh copy of the
+# source in a folder of another name and depth under DIR, in another time zone and under another
+# umask, and compares its archives and their checksum files byte for byte with those of a first
+# build. On a difference it names every member that differs and its first differing byte, and
+# where the archives themselves first differ. With BUILD, the build tree of SOURCE that ctest runs
+# in, the first build is that one, its archives made afresh from what it built, where SOURCE is a
+# git checkout with no change to what git tracks: the copy is then the only build this makes.
+# Otherwise a first copy is built before it, one after the other. The copies are fresh clones of
+# the commit checked out in SOURCE, the first with core.autocrlf=false and the other with
+# core.autocrlf=true (as git on Windows is often set), each build taking the time from its clone's
+# commit. Where git cannot read the repository the copies are of SOURCE's files, and
+# SOURCE_DATE_EPOCH must give the time: without it the package step would stop. The last copy has
+# a page and a source that git does not track in docs/ and examples/, which the archive must leave
+# out: shipped, they would make the archives differ. With TESTS_NAME, each build has its tests too
+# and makes the test archive (the package_tests target) beside the release archive, and both are
+# compared. With PROGRAMS, each build makes only those programs (the ones the release archive
+# holds) and the test archive's, then the release archive with cpack, instead of everything (the
+# package target, as docs/release.md builds a release). Usage:
 #   cmake -D SOURCE=<source dir> -D DIR=<dir> -D NAME=<archive name without .zip>
 #         [-D TESTS_NAME=<test archive name without .zip>] [-D PROGRAMS=<targets>]
-#         -D PRESET=<configure preset> -P rebuild-package.cmake
+#         [-D BUILD=<build tree of SOURCE>] -D PRESET=<configure preset> -P rebuild-package.cmake
 file(REMOVE_RECURSE ${DIR})
 file(MAKE_DIRECTORY ${DIR})
 
@@ -36,7 +39,7 @@ if(git)
     endif()
 endif()
 if(clone)
-    message(STATUS "Building commit ${commit} from two fresh clones")
+    message(STATUS "Building commit ${commit} from fresh clones")
     set(time --unset=SOURCE_DATE_EPOCH) # so that the time comes from each clone's commit
 elseif("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
     message(FATAL_ERROR "${SOURCE} is no git checkout that git can read here, and "
@@ -107,23 +110,49 @@ function(build_package folder tz mask)
     endforeach()
 endfunction()
 
-# Two folders of different names and depths; the second made and built after the first is built,
-# so that every time on disk differs between them.
-set(one ${DIR}/one)
-set(two ${DIR}/a/deeper/folder-of-another-name)
-copy_source(${one} false)
-if(clone)
-    file(WRITE ${one}/docs/untracked-draft.md "A draft that was never committed.\n")
-    file(WRITE ${one}/examples/Untracked.cpp "// A leftover that was never committed.\n")
+# The build tree BUILD is the first build only where it was built from the commit itself.
+set(reuse FALSE)
+if(BUILD AND clone)
+    execute_process(COMMAND ${git} -C ${SOURCE} status --porcelain --untracked-files=no
+        RESULT_VARIABLE failed OUTPUT_VARIABLE changed)
+    if(NOT failed AND changed STREQUAL "")
+        set(reuse TRUE)
+    else()
+        message(STATUS "${SOURCE} has changes that are not committed: building two fresh clones")
+    endif()
 endif()
-build_package(${one} UTC0 022)
+
+# Where each build's archives lie. The builds are in folders of different names and depths, the
+# second made and built after the first is built, so that every time on disk differs between them.
+set(two ${DIR}/a/deeper/folder-of-another-name)
+if(reuse)
+    message(STATUS "The first build: ${BUILD}")
+    set(first_dir ${DIR}/first)
+    foreach(config CPackConfig.cmake CPackTestsConfig.cmake)
+        if(config STREQUAL CPackTestsConfig.cmake AND NOT TESTS_NAME)
+            continue()
+        endif()
+        execute_process(COMMAND ${CMAKE_COMMAND} -E env ${time} ${CMAKE_CPACK_COMMAND}
+                --config ${BUILD}/${config} -B ${first_dir}
+            OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+else()
+    set(one ${DIR}/one)
+    set(first_dir ${one}/build/${PRESET})
+    copy_source(${one} false)
+    build_package(${one} UTC0 022)
+endif()
 copy_source(${two} true)
+if(clone)
+    file(WRITE ${two}/docs/untracked-draft.md "A draft that was never committed.\n")
+    file(WRITE ${two}/examples/Untracked.cpp "// A leftover that was never committed.\n")
+endif()
 build_package(${two} XST-13:45 077)
 
 # Compares the archive NAME.zip and its checksum file from the two builds; on a difference says
 # where they differ and stops.
 function(compare name)
-    set(first ${one}/build/${PRESET}/${name}.zip)
+    set(first ${first_dir}/${name}.zip)
     set(second ${two}/build/${PRESET}/${name}.zip)
     set(report "")
     foreach(suffix "" ".sha256")

@@ -6,7 +6,9 @@
 # are left out; -L release runs only those, -L quick only the quick ones (ctest -N -L long lists
 # the others), -LE 'release|once' leaves out too what .ci/run runs on one system only.
 # PIMBREL_TEST_JOBS sets how many entries run at once (default: a quarter of the cores, at least
-# one), so that the monitor's timed promises keep room on a busy machine.
+# two): an entry spends most of its time waiting on Wine and on the monitor's period, so two keep
+# even two cores busy, and no more than a quarter of many leaves the monitor's timed promises room
+# on a busy machine.
 set -euo pipefail
 # Every process of the run, the X servers and Wine's among them, lives in a PID namespace whose
 # first process is this script, so that however the run ends, killed included, none outlives it.
@@ -35,13 +37,16 @@ for arg in "$@"; do
     case "$arg" in -L | -LE | --label-regex* | --label-exclude*) labels=() ;; esac
 done
 cores=$(nproc)
-jobs=${PIMBREL_TEST_JOBS:-$((cores / 4 > 1 ? cores / 4 : 1))}
+jobs=${PIMBREL_TEST_JOBS:-$((cores / 4 > 2 ? cores / 4 : 2))}
 
 scripts/setup.sh
 # Which system and Wine ran the tests, for logs that hold runs on more than one.
 echo "Testing on Debian $(cat /etc/debian_version) with $(PATH="/usr/lib/wine:$PATH" wine64 --version), $jobs entries at once on $cores cores"
+# The prefix every session copies, made (once per build tree) and settled before any test starts;
+# made while the build runs, as it mostly waits on Wine.
+WINE_UNMANAGED=1 scripts/in-wine.sh true &
+prefix=$!
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw --parallel "$cores"
-# The prefix every session copies, made (once per build tree) and settled before any test starts.
-WINE_UNMANAGED=1 scripts/in-wine.sh true
+wait "$prefix"
 ctest --preset mingw --parallel "$jobs" "${labels[@]}" "$@"
