@@ -95,6 +95,12 @@ enum Step : std::uint8_t
 // Characters of the corner text a record keeps, and only where that window is the CAD program's.
 inline constexpr int kCornerKept = 40;
 
+// The record's layout and meaning: raised with every change of a field's place, width or values
+// (a new reason or verdict too), so that a program of one version never reads another's records
+// with its own meaning, even where the size is the same. 1 was the first, told by its size alone;
+// 2 has verdict 3.
+inline constexpr std::uint32_t kLookRecordVersion = 2;
+
 struct LookRecord
 {
     std::uint32_t number = 0; // as kLastLookMessage counts the looks
@@ -133,7 +139,10 @@ struct LookRecord
     std::uint8_t differsValue = 0; // and its value
     BYTE pixels[kStripHeight][kStripWidth * 3] = {}; // the copied strip, top row first
 };
-static_assert(std::is_trivially_copyable_v<LookRecord>);
+// It crosses to other processes as it stands: every field of a fixed width in the one ABI that
+// both sides are built for (64-bit Windows), and read back only once checked (RecentLooks.cpp).
+static_assert(std::is_trivially_copyable_v<LookRecord> && std::is_standard_layout_v<LookRecord>);
+static_assert(sizeof(bool) == 1 && sizeof(HWND) == 8 && sizeof(wchar_t) == 2);
 
 // How long a step took, in counter ticks: from the end of the last step before it that the look
 // reached, or from its start; 0 for a step it did not reach.

@@ -32,15 +32,30 @@ const TFormLayout kForm2Layout = {
     .fontColor = clWindowText,
 };
 
+TFormLayout LayoutWithCaption(const wchar_t *caption)
+{
+    TFormLayout layout = kForm2Layout;
+    layout.caption = caption;
+    return layout;
+}
+
 } // namespace
 
-TForm2::TForm2()
-    : TForm(kForm2Layout), Image1(*this, {8, 62, 150, 18}),
+TForm2::TForm2() : TForm2(pimbrel::kMonitorCaption)
+{
+}
+
+TForm2::TForm2(const wchar_t *caption)
+    : TForm(LayoutWithCaption(caption)), Image1(*this, {8, 62, 150, 18}),
       Edit1(*this, {8, 35, 150, 21}, L"Edit1"), Timer1(100, true),
       Edit2(*this, {8, 8, 150, 21}, L"Edit2")
 {
     Timer1.OnTimer = [this](TObject *sender) { Timer1Timer(sender); };
     OnCreate = [this](TObject *sender) { FormCreate(sender); };
+    // A script that is not elevated may still ask an elevated monitor its read-only question:
+    // Windows drops registered messages sent from a lower integrity level unless let through.
+    if (const UINT lastLook = RegisterWindowMessageW(pimbrel::kLastLookMessage))
+        ChangeWindowMessageFilterEx(Handle(), lastLook, MSGFLT_ALLOW, nullptr);
 }
 
 void TForm2::FormCreate(TObject *)

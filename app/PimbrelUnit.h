@@ -20,6 +20,8 @@ class TForm2 : public TForm
 {
   public:
     TForm2();
+    // A form of another caption, which no script takes for the running monitor's window.
+    explicit TForm2(const wchar_t *caption);
 
     TImage Image1; // preview of the last captured strip
     TEdit Edit1;   // status line: "READY", "BUSY" or empty

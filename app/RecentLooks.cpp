@@ -2,6 +2,9 @@
 #include "app/RecentLooks.h"
 #include "win32/UniqueHandle.h"
 
+#include <cstddef>
+#include <cstring>
+
 namespace pimbrel
 {
 
@@ -15,21 +18,49 @@ constexpr UINT kTakeTimeoutMs = 500;
 // program when asked.
 constexpr UINT kAskTimeoutMs = 2000;
 
-// True when every field a reader acts on holds a value a monitor can write: the data come from
-// another process.
-bool Plausible(const LookRecord &r)
-{
-    return r.verdict <= Verdict::BusyNoAnswer && r.reason <= Reason::Differs &&
-           r.copy <= CopyResult::Failed && r.cornerLength <= kMaxWindowTextLength &&
-           r.corner[kCornerKept] == L'\0' && r.differsLine >= -1 && r.differsLine < kStripHeight &&
-           r.differsByte >= -1 && r.differsByte < kStripWidth * 3;
-}
-
 struct Asked
 {
     HWND monitor;
-    std::optional<std::vector<LookRecord>> records;
+    bool sent = false; // a WM_COPYDATA came from the monitor with the tag
+    RecentLooks answer;
 };
+
+// Reads what the monitor sent into answer: the header first, then every record checked.
+void Take(const COPYDATASTRUCT &data, RecentLooks &answer)
+{
+    using Outcome = RecentLooks::Outcome;
+    RecentLooksHeader header;
+    const auto *bytes = static_cast<const unsigned char *>(data.lpData);
+    if (data.cbData < sizeof header)
+    {
+        answer = {Outcome::Malformed, {}, 0, "header"};
+        return;
+    }
+    std::memcpy(&header, bytes, sizeof header);
+    if (header.version != kLookRecordVersion)
+    {
+        answer = {Outcome::OtherVersion, {}, header.version, nullptr};
+        return;
+    }
+    if (header.recordSize != sizeof(LookRecord) ||
+        data.cbData != sizeof header + std::size_t{header.count} * sizeof(LookRecord))
+    {
+        answer = {Outcome::Malformed, {}, 0, "count"};
+        return;
+    }
+    std::vector<LookRecord> records(header.count);
+    for (std::uint32_t i = 0; i < header.count; ++i)
+    {
+        const unsigned char *record = bytes + sizeof header + i * sizeof(LookRecord);
+        if (const char *field = ImplausibleField(record))
+        {
+            answer = {Outcome::Malformed, {}, 0, field};
+            return;
+        }
+        std::memcpy(&records[i], record, sizeof(LookRecord));
+    }
+    answer = {Outcome::Records, std::move(records), 0, nullptr};
+}
 
 LRESULT CALLBACK AskerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
 {
@@ -39,36 +70,88 @@ LRESULT CALLBACK AskerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
                               reinterpret_cast<const CREATESTRUCTW *>(lParam)->lpCreateParams));
     if (message != WM_COPYDATA)
         return DefWindowProcW(window, message, wParam, lParam);
-    // Any window may send this one data: only the monitor asked, with the right tag, is heard.
+    // Any window may send this one data: only the monitor asked, with the tag, is heard.
     auto *asked = reinterpret_cast<Asked *>(GetWindowLongPtrW(window, GWLP_USERDATA));
     const auto &data = *reinterpret_cast<const COPYDATASTRUCT *>(lParam);
-    if (!asked || reinterpret_cast<HWND>(wParam) != asked->monitor ||
-        data.dwData != kRecentLooksTag || data.cbData == 0 || data.cbData % sizeof(LookRecord))
+    if (!asked || asked->sent || reinterpret_cast<HWND>(wParam) != asked->monitor ||
+        data.dwData != kRecentLooksTag)
         return FALSE;
+    asked->sent = true;
     try
     {
-        const auto *first = static_cast<const LookRecord *>(data.lpData);
-        std::vector<LookRecord> records(first, first + data.cbData / sizeof(LookRecord));
-        for (const LookRecord &r : records)
-            if (!Plausible(r))
-                return FALSE;
-        asked->records = std::move(records);
+        Take(data, asked->answer);
     }
     catch (...)
     {
-        return FALSE; // no exception may cross the window procedure
+        asked->answer = {RecentLooks::Outcome::Malformed, {}, 0, "count"};
     }
-    return TRUE;
+    return asked->answer.outcome == RecentLooks::Outcome::Records; // no exception crosses here
 }
 
 } // namespace
 
+const char *ImplausibleField(const unsigned char *record)
+{
+    // A bool of any byte but 0 or 1 cannot even be read as one.
+    static constexpr struct
+    {
+        std::size_t offset;
+        const char *name;
+    } kBools[] = {
+        {offsetof(LookRecord, enabled), "enabled"},
+        {offsetof(LookRecord, hung), "hung"},
+        {offsetof(LookRecord, dpiCalls), "dpiCalls"},
+        {offsetof(LookRecord, measured), "measured"},
+        {offsetof(LookRecord, stretched), "stretched"},
+        {offsetof(LookRecord, answered), "answered"},
+        {offsetof(LookRecord, cornerIsCad), "cornerIsCad"},
+    };
+    for (const auto &b : kBools)
+        if (record[b.offset] > 1)
+            return b.name;
+    LookRecord r;
+    std::memcpy(&r, record, sizeof r);
+    if (r.number == 0 || r.number > kLastLookMax)
+        return "number";
+    if (r.verdict > Verdict::BusyNoAnswer)
+        return "verdict";
+    if (r.reason > Reason::Differs)
+        return "reason";
+    // Every step the look reached ended after the one before it, and the last, shown, always.
+    std::int64_t last = r.began;
+    for (const std::int64_t ended : r.ended)
+        if (ended != 0)
+        {
+            if (ended < last)
+                return "ended";
+            last = ended;
+        }
+    if (r.began <= 0 || r.ended[kShow] == 0)
+        return "ended";
+    if (r.awareness < DPI_AWARENESS_INVALID || r.awareness > DPI_AWARENESS_PER_MONITOR_AWARE)
+        return "awareness";
+    if (r.cornerLength > kMaxWindowTextLength || r.corner[kCornerKept] != L'\0')
+        return "corner";
+    if (r.copy > CopyResult::Failed)
+        return "copy";
+    if (r.differsLine < -1 || r.differsLine >= kStripHeight || r.differsByte < -1 ||
+        r.differsByte >= kStripWidth * 3)
+        return "differs";
+    return nullptr;
+}
+
 LRESULT SendRecentLooks(HWND monitor, HWND asker, const std::vector<LookRecord> &records)
 {
-    if (!IsWindow(asker) || records.empty())
+    if (!IsWindow(asker))
         return 0;
-    COPYDATASTRUCT data{kRecentLooksTag, static_cast<DWORD>(records.size() * sizeof(LookRecord)),
-                        const_cast<LookRecord *>(records.data())};
+    RecentLooksHeader header;
+    header.count = static_cast<std::uint32_t>(records.size());
+    std::vector<unsigned char> bytes(sizeof header + records.size() * sizeof(LookRecord));
+    std::memcpy(bytes.data(), &header, sizeof header);
+    if (!records.empty())
+        std::memcpy(bytes.data() + sizeof header, records.data(),
+                    records.size() * sizeof(LookRecord));
+    COPYDATASTRUCT data{kRecentLooksTag, static_cast<DWORD>(bytes.size()), bytes.data()};
     DWORD_PTR took = 0;
     const bool sent = SendMessageTimeoutW(asker, WM_COPYDATA, reinterpret_cast<WPARAM>(monitor),
                                           reinterpret_cast<LPARAM>(&data),
@@ -76,8 +159,9 @@ LRESULT SendRecentLooks(HWND monitor, HWND asker, const std::vector<LookRecord> 
     return sent && took ? static_cast<LRESULT>(records.size()) : 0;
 }
 
-std::optional<std::vector<LookRecord>> AskRecentLooks(HWND monitor)
+RecentLooks AskRecentLooks(HWND monitor)
 {
+    using Outcome = RecentLooks::Outcome;
     static const UINT message = RegisterWindowMessageW(kRecentLooksMessage);
     constexpr wchar_t kAskerClass[] = L"PimbrelRecentLooksAsker";
     const HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -86,16 +170,25 @@ std::optional<std::vector<LookRecord>> AskRecentLooks(HWND monitor)
     wc.hInstance = instance;
     wc.lpszClassName = kAskerClass;
     RegisterClassW(&wc); // fails harmlessly once the class is there
-    Asked asked{monitor, std::nullopt};
+    Asked asked{monitor, false, {}};
     const UniqueWindow asker(CreateWindowExW(0, kAskerClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
                                              nullptr, instance, &asked));
+    if (!asker || message == 0)
+        return {};
     DWORD_PTR took = 0;
-    if (!asker || message == 0 ||
-        !SendMessageTimeoutW(monitor, message, reinterpret_cast<WPARAM>(asker.get()), 0,
-                             SMTO_NORMAL | SMTO_ABORTIFHUNG, kAskTimeoutMs, &took) ||
-        took == 0)
-        return std::nullopt;
-    return asked.records;
+    if (!SendMessageTimeoutW(monitor, message, reinterpret_cast<WPARAM>(asker.get()), 0,
+                             SMTO_NORMAL | SMTO_ABORTIFHUNG, kAskTimeoutMs, &took))
+    {
+        // User Interface Privilege Isolation drops a message to a window of a higher integrity
+        // level and says so.
+        RecentLooks answer;
+        answer.outcome =
+            GetLastError() == ERROR_ACCESS_DENIED ? Outcome::Refused : Outcome::NoAnswer;
+        return answer;
+    }
+    if (!asked.sent)
+        return {Outcome::NotSent, {}, 0, nullptr};
+    return std::move(asked.answer);
 }
 
 } // namespace pimbrel

@@ -1,15 +1,16 @@
 // How another process asks the running monitor for the records of its last looks: it sends the
 // monitor window the registered message kRecentLooksMessage with its own window's handle as
-// wParam, and the monitor answers by sending that window WM_COPYDATA, whose data are the
-// records, oldest first, and whose dwData is kRecentLooksTag. The message returns the number of
-// records the window took, 0 when it took none.
+// wParam, and the monitor answers by sending that window WM_COPYDATA whose dwData is
+// kRecentLooksTag and whose data are a RecentLooksHeader, then the records it counts, oldest first
+// (none before the monitor's first look has ended). The message returns the number of records the
+// window took, 0 when it took none.
 #pragma once
 
 #include "app/LookRecord.h"
 
 #include <windows.h>
 
-#include <optional>
+#include <cstdint>
 #include <vector>
 
 namespace pimbrel
@@ -17,14 +18,43 @@ namespace pimbrel
 
 inline constexpr wchar_t kRecentLooksMessage[] = L"Pimbrel.RecentLooks";
 
-// The record's size is in the tag, so that a program of another build takes none of it.
-inline constexpr ULONG_PTR kRecentLooksTag = 0x50524C00u ^ sizeof(LookRecord);
+inline constexpr ULONG_PTR kRecentLooksTag = 0x50524C53u; // "PRLS"
+
+// Before the records: what they are, so that an asker of another version can say so.
+struct RecentLooksHeader
+{
+    std::uint32_t version = kLookRecordVersion;
+    std::uint32_t recordSize = sizeof(LookRecord);
+    std::uint32_t count = 0;
+    std::uint32_t reserved = 0;
+};
 
 // The monitor's side: sends the records to the window that asked. Returns how many it took.
 LRESULT SendRecentLooks(HWND monitor, HWND asker, const std::vector<LookRecord> &records);
 
-// The asker's side: the records of the monitor window's last looks, oldest first; nullopt when
-// it does not answer in time or sends none that a monitor of this build can have written.
-std::optional<std::vector<LookRecord>> AskRecentLooks(HWND monitor);
+// What an asker got.
+struct RecentLooks
+{
+    enum class Outcome
+    {
+        Records,      // the records, none where the monitor has finished no look yet
+        NoAnswer,     // the window did not answer in time (hung, or too busy)
+        Refused,      // Windows kept the question from it: it runs at a higher integrity level
+        NotSent,      // it answered but sent nothing: an older Pimbrel, or not Pimbrel's window
+        OtherVersion, // it sent records of another version (version)
+        Malformed,    // it sent what no monitor of this version writes (field names the first)
+    };
+    Outcome outcome = Outcome::NoAnswer;
+    std::vector<LookRecord> records; // oldest first
+    std::uint32_t version = 0;
+    const char *field = nullptr;
+};
+
+// The asker's side: asks the monitor window for the records of its last looks.
+RecentLooks AskRecentLooks(HWND monitor);
+
+// The first field of a record as it arrived (sizeof(LookRecord) bytes) that no monitor of this
+// version writes, or nullptr: the data come from another process.
+const char *ImplausibleField(const unsigned char *record);
 
 } // namespace pimbrel

@@ -40,9 +40,10 @@ namespace pimbrel
 // Five looks covers the first and leaves room for the second.
 inline constexpr DWORD kSettleMs = 500;
 
-// A monitor that answers 0 to every question for this long does not know kLastLookMessage (an
-// older Pimbrel, where the message is unknown): one that knows it ends its first look a period
-// after its window opens, and says that a look is under way while one waits.
+// Windows of the monitor's class and caption that answer 0 to every question for this long do not
+// know kLastLookMessage (an older Pimbrel, or another program's window): a monitor that knows it
+// ends its first look a period after its window opens, and says that a look is under way while
+// one waits.
 inline constexpr DWORD kUnknownAfterMs = 5000;
 
 // How the wait ends; the example's exit codes.
@@ -50,7 +51,7 @@ enum WaitExit : int
 {
     kReady = 0,         // READY from a look that saw the command
     kNotReady = 1,      // the monitor was found but showed no such READY in time
-    kNoMonitor = 2,     // no monitor window was found in time
+    kNoMonitor = 2,     // no monitor window answered in time
     kMonitorGone = 3,   // the monitor followed closed, or started its count again
     kMonitorTooOld = 4, // the monitor answers 0 for ever: it does not know the message
 };
@@ -58,12 +59,6 @@ enum WaitExit : int
 inline const wchar_t *VerdictText(Verdict v)
 {
     return v == Verdict::Ready ? L"READY" : IsBusy(v) ? L"BUSY" : L"";
-}
-
-// The monitor window, or nullptr while none is open.
-inline HWND FindMonitor()
-{
-    return FindWindowW(kMonitorClass, kMonitorCaption);
 }
 
 // Asks the monitor for its last look; false when it gave no answer within answerMs.
@@ -77,6 +72,34 @@ inline bool AskLastLook(HWND monitor, DWORD answerMs, LastLook &look)
         return false;
     look = Decode(static_cast<std::uint32_t>(value));
     return true;
+}
+
+// A window found, with its first answer.
+struct FoundMonitor
+{
+    HWND window = nullptr; // nullptr while none answers as a monitor does
+    LastLook look;
+    bool zeroSeen = false; // a window of that class and caption answered 0
+};
+
+// The monitor window: the first top-level window of its class and caption that answers
+// kLastLookMessage with anything but 0. Any program may have a window of that class and caption
+// (the defaults of a kind of program), and such a window answers 0 to a message it does not know,
+// as an older Pimbrel does, and a monitor does only until its first look.
+inline FoundMonitor FindMonitor()
+{
+    FoundMonitor found;
+    for (HWND w = nullptr; (w = FindWindowExW(nullptr, w, kMonitorClass, kMonitorCaption));)
+        if (AskLastLook(w, 1000, found.look))
+        {
+            if (Encode(found.look) != 0)
+            {
+                found.window = w;
+                return found;
+            }
+            found.zeroSeen = true;
+        }
+    return found;
 }
 
 // Whether look `look` began after the question that `asked` answered.
@@ -104,10 +127,9 @@ template <typename OnStatus>
 WaitResult WaitForFreshReady(DWORD timeoutMs, DWORD settleMs, OnStatus onStatus)
 {
     const ULONGLONG start = GetTickCount64();
-    HWND monitor = nullptr; // the monitor followed: the first found
-    bool read = false;      // it has answered
-    ULONGLONG firstAnswerAt = 0;
-    bool knowsMessage = false;
+    HWND monitor = nullptr;  // the monitor followed: the first found
+    bool read = false;       // it has answered
+    ULONGLONG zeroSince = 0; // windows of its class and caption have answered only 0 since
     LastLook command;        // its first answer: the looks after it began after the command
     ULONGLONG from = start;  // the settling time counts from here
     bool settled = false;    // a question has been answered a settling time after `from`
@@ -119,12 +141,23 @@ WaitResult WaitForFreshReady(DWORD timeoutMs, DWORD settleMs, OnStatus onStatus)
     {
         // Read before the question, so that the answer is given after the moment.
         const ULONGLONG askedAt = GetTickCount64();
+        LastLook look;
+        bool answered = false;
         if (!monitor)
-            monitor = FindMonitor();
+        {
+            const FoundMonitor found = FindMonitor();
+            monitor = found.window;
+            look = found.look;
+            answered = monitor != nullptr;
+            zeroSince = found.zeroSeen ? (zeroSince ? zeroSince : askedAt) : 0;
+            if (zeroSince && askedAt - zeroSince >= kUnknownAfterMs)
+                return {kMonitorTooOld, look};
+        }
         else if (!IsWindow(monitor))
             return {kMonitorGone, last};
-        LastLook look;
-        if (monitor && AskLastLook(monitor, 1000, look))
+        else
+            answered = AskLastLook(monitor, 1000, look);
+        if (answered)
         {
             if (read && CountedAgain(last.number, look.number))
                 return {kMonitorGone, look};
@@ -143,13 +176,9 @@ WaitResult WaitForFreshReady(DWORD timeoutMs, DWORD settleMs, OnStatus onStatus)
                 busySeen = false;
             }
             if (!read)
-            {
                 command = look;
-                firstAnswerAt = GetTickCount64();
-            }
             read = true;
             last = look;
-            knowsMessage = knowsMessage || Encode(look) != 0;
             if (!settled && askedAt >= from + settleMs)
             {
                 settled = true;
@@ -160,8 +189,6 @@ WaitResult WaitForFreshReady(DWORD timeoutMs, DWORD settleMs, OnStatus onStatus)
             if (afterCommand && look.verdict == Verdict::Ready &&
                 (busySeen || (settled && BeganAfter(settledAsk, look))))
                 return {kReady, look};
-            if (!knowsMessage && GetTickCount64() - firstAnswerAt >= kUnknownAfterMs)
-                return {kMonitorTooOld, look};
         }
         if (GetTickCount64() >= start + timeoutMs)
             return {monitor ? kNotReady : kNoMonitor, last};

@@ -9,9 +9,10 @@
 //   WaitForReady [TIMEOUT_MS [LATER_MS]]    (30000 and 500 by default)
 //   0  the status line reads READY, from a look that saw the command
 //   1  the monitor was found but did not show such a READY in time
-//   2  no monitor window was found in time
+//   2  no monitor window answered in time
 //   3  the monitor window closed, or was started anew, during the wait
-//   4  the monitor does not know the message it is asked (an older Pimbrel)
+//   4  windows of the monitor's class and caption answer only 0: none knows the message (an
+//      older Pimbrel, or another program's window)
 //   5  the arguments are not whole milliseconds from 0 to 86400000
 // Build (C++17, user32 only), for example with MinGW-w64, which links user32 by default:
 //   x86_64-w64-mingw32-g++ -std=c++17 -O2 -static -municode -o WaitForReady.exe WaitForReady.cpp

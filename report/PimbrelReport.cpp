@@ -10,6 +10,7 @@
 #include "app/PimbrelUnit.h"
 #include "app/RecentLooks.h"
 #include "app/Strip.h"
+#include "examples/LastLook.h"
 #include "host/Monitors.h"
 #include "host/ZelkCtrl2015.h"
 #include "win32/DpiAwareness.h"
@@ -18,6 +19,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -70,8 +72,8 @@ std::wstring HandleText(HWND h)
     return Format(L"0x%llX", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(h)));
 }
 
-// Read as the monitor's searches read them: 256 units, a count of 255. GetWindowTextW reads the
-// caption the window system keeps for another program's window and sends it no message.
+// Read as the monitor's searches read them: 256 units, a count of 255 (a class name has at most
+// 256 characters).
 std::wstring ClassOf(HWND h)
 {
     wchar_t name[256]{};
@@ -79,11 +81,21 @@ std::wstring ClassOf(HWND h)
     return name;
 }
 
+// The whole caption, however long: a buffer it fills to the last unit may have cut it. For another
+// program's window GetWindowTextW reads the caption the window system keeps, sending no message.
 std::wstring TitleOf(HWND h)
 {
-    wchar_t title[256]{};
-    GetWindowTextW(h, title, 255);
-    return title;
+    std::wstring title(256, L'\0');
+    for (;;)
+    {
+        const int n = GetWindowTextW(h, title.data(), static_cast<int>(title.size()));
+        if (n < static_cast<int>(title.size()) - 1 || title.size() >= 65536)
+        {
+            title.resize(std::max(n, 0));
+            return title;
+        }
+        title.resize(title.size() * 4);
+    }
 }
 
 // A text of the CAD program's as the report gives it: its length and first characters.
@@ -589,17 +601,44 @@ struct Source
 
 Source LookOfTheRunningMonitor(std::int64_t startedAt)
 {
-    const HWND monitor = FindWindowW(pimbrel::kMonitorClass, pimbrel::kMonitorCaption);
+    const pimbrel::FoundMonitor found = pimbrel::FindMonitor();
+    const HWND monitor = found.window;
     if (!monitor)
-        return {std::nullopt, L"No monitor is running"};
+        return {std::nullopt, found.zeroSeen
+                                  ? L"No monitor answers: a window of its class and caption runs "
+                                    L"but does not know its message (an older Pimbrel, one that "
+                                    L"has just started, or another program's window)"
+                                  : L"No monitor is running"};
     const std::wstring which =
         L"window " + HandleText(monitor) + L", " + ProcessText(ProcessIdOf(monitor));
-    const std::optional<std::vector<LookRecord>> records = pimbrel::AskRecentLooks(monitor);
-    if (!records)
-        return {std::nullopt, L"The running monitor (" + which +
-                                  L") gave no records of its looks (an older Pimbrel, or it did "
-                                  L"not answer within 2 s)"};
-    for (auto r = records->rbegin(); r != records->rend(); ++r)
+    const pimbrel::RecentLooks answer = pimbrel::AskRecentLooks(monitor);
+    const std::wstring from = L"The running monitor (" + which + L") ";
+    using Outcome = pimbrel::RecentLooks::Outcome;
+    switch (answer.outcome)
+    {
+    case Outcome::Records:
+        break;
+    case Outcome::NoAnswer:
+        return {std::nullopt, from + L"did not answer within 2 s"};
+    case Outcome::Refused:
+        return {std::nullopt, from + L"runs at a higher integrity level than this report (as "
+                                     L"administrator, say): Windows keeps the question from it"};
+    case Outcome::NotSent:
+        return {std::nullopt, from + L"answered but sent no records: a Pimbrel older than this "
+                                     L"report, or a window of that name that is not Pimbrel's"};
+    case Outcome::OtherVersion:
+        return {std::nullopt,
+                from + Format(L"is of another version: its records are of version "
+                              L"%lu, this report reads version %lu",
+                              static_cast<unsigned long>(answer.version),
+                              static_cast<unsigned long>(pimbrel::kLookRecordVersion))};
+    case Outcome::Malformed:
+        return {std::nullopt,
+                from + L"sent records that no Pimbrel of this version writes (" +
+                    std::wstring(answer.field, answer.field + std::strlen(answer.field)) + L")"};
+    }
+    const std::vector<LookRecord> &records = answer.records;
+    for (auto r = records.rbegin(); r != records.rend(); ++r)
         if (r->ended[pimbrel::kShow] < startedAt)
             return {*r, Format(L"The look is the running monitor's own record of its look %lu, "
                                L"which ended %.0f ms before this report started (the monitor: ",
@@ -613,11 +652,10 @@ Source LookOfTheRunningMonitor(std::int64_t startedAt)
 // One look with the monitor's own code, in a hidden monitor window of this process.
 Source LookOfOurOwn(const std::wstring &why, Report &out)
 {
-    TForm2 form;
+    // Scripts find the running monitor by its class and caption, hidden windows too: this one's
+    // caption is another from the start.
+    TForm2 form(L"PimbrelReport");
     form.Timer1.SetEnabled(false);
-    // Scripts find the running monitor by its class and caption (FindWindowW finds hidden windows
-    // too): this hidden one must not pass for it.
-    SetWindowTextW(form.Handle(), L"PimbrelReport");
     try
     {
         form.Timer1Timer(&form);
@@ -723,8 +761,11 @@ int wmain(int argc, wchar_t **argv)
         const std::string text = Utf8(report.Text());
         if (!WriteFileBytes(reportPath, text.data(), text.size()))
         {
+            const DWORD error = GetLastError();
+            if (pictured) // a picture without its report says nothing
+                DeleteFileW(picturePath.c_str());
             Print(stderr, L"Cannot write the report to " + reportPath +
-                              Format(L" (error %lu)\n", GetLastError()));
+                              Format(L" (error %lu)\n", error));
             return 1;
         }
         Print(stdout, L"Report: " + reportPath + L"\n");

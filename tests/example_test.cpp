@@ -310,8 +310,9 @@ TEST(WaitForFreshReady, NeverTakesTheReadyOfALookBeforeTheCommandAndTakesTheNext
     }
 }
 
-// No monitor: exit code 2 once the time is up. A monitor whose thread does not answer: it was
-// found, so 1. Neither reads a status line.
+// No monitor: exit code 2 once the time is up. A monitor whose thread does not answer cannot be
+// told from another program's window of its class and caption: none answered, so 2 as well.
+// Neither reads a status line.
 TEST(WaitForFreshReady, NoMonitorAndAMonitorThatDoesNotAnswerGiveTheirExitCodes)
 {
     StandInProcess standIn;
@@ -327,7 +328,7 @@ TEST(WaitForFreshReady, NoMonitorAndAMonitorThatDoesNotAnswerGiveTheirExitCodes)
     ASSERT_NE(SuspendThread(thread.get()), static_cast<DWORD>(-1));
     const pimbrel::WaitResult result = pimbrel::WaitForFreshReady(3000, 0, count);
     ResumeThread(thread.get());
-    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(statuses, 0);
 }
 
@@ -408,7 +409,8 @@ TEST(WaitForReadyExample, EndsWhenTheMonitorItFollowsClosesThoughAnotherRuns)
 class FakeMonitor
 {
   public:
-    explicit FakeMonitor(std::vector<std::uint32_t> answers) : answers_(std::move(answers))
+    explicit FakeMonitor(std::vector<std::uint32_t> answers, DWORD exStyle = 0)
+        : answers_(std::move(answers))
     {
         const HINSTANCE instance = GetModuleHandleW(nullptr);
         WNDCLASSW wc{};
@@ -416,11 +418,16 @@ class FakeMonitor
         wc.hInstance = instance;
         wc.lpszClassName = pimbrel::kMonitorClass;
         RegisterClassW(&wc); // the first case registers it; later ones find it there
-        window_.reset(CreateWindowExW(0, pimbrel::kMonitorClass, pimbrel::kMonitorCaption,
+        window_.reset(CreateWindowExW(exStyle, pimbrel::kMonitorClass, pimbrel::kMonitorCaption,
                                       WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, instance,
                                       this));
         if (!window_)
             throw std::runtime_error("cannot create a window of the monitor's class");
+    }
+
+    HWND Window() const
+    {
+        return window_.get();
     }
 
   private:
@@ -482,18 +489,44 @@ TEST(WaitForFreshReady, EndsOnAMonitorThatDoesNotKnowTheMessageOrWhoseCountGoesB
     }
 }
 
-// The README's rule, followed to the letter by a script's own code: the monitor's window found
-// once and its handle kept; asked once right after the command (n0, u0); READY taken only from a
-// look numbered n0 + 1 + u0 or later, and only once such a look has read BUSY on the screen, or
-// from a look numbered n1 + 1 + u1 or later, where n1 and u1 answer the first question asked once
-// the settling time has passed. After an answer with verdict 3, or a number that skips a look
-// after an answer with the under-way bit, the first answer with another verdict starts that over:
-// no BUSY seen, and the settling time counted from it. Ends with the example's exit codes.
+// Another program's window of the monitor's class and caption, opened after the monitor and above
+// it, answers 0 to the message it does not know: the example still follows the monitor.
+TEST(WaitForReadyExample, FollowsTheMonitorNotAnotherProgramsWindowOfItsClassAndCaption)
+{
+    StandInProcess standIn;
+    MonitorProcess monitor;
+    ASSERT_TRUE(WaitFor([&] { return monitor.Status() == L"READY"; }));
+    const FakeMonitor foreign({0}, WS_EX_TOPMOST);
+    ASSERT_EQ(FindWindowW(pimbrel::kMonitorClass, pimbrel::kMonitorCaption), foreign.Window())
+        << "the other window comes first";
+    ConsoleProcess example = StartExample(kMachineWaitMs);
+    // The other window answers from this thread, which takes messages while it waits.
+    std::optional<DWORD> exitCode;
+    EXPECT_TRUE(WaitFor([&] { return (exitCode = example.Exit(0)).has_value(); }));
+    EXPECT_EQ(exitCode, 0u) << example.Output();
+    EXPECT_EQ(Plain(example.Output()), "status line: \"READY\"\n");
+}
+
+// The README's rule, followed to the letter by a script's own code: the monitor's window, the
+// first of its class and caption that answers anything but 0, found once and its handle kept; asked
+// once right after the command (n0, u0); READY taken only from a look numbered n0 + 1 + u0 or
+// later, and only once such a look has read BUSY on the screen, or from a look numbered n1 + 1 + u1
+// or later, where n1 and u1 answer the first question asked once the settling time has passed.
+// After an answer with verdict 3, or a number that skips a look after an answer with the under-way
+// bit, the first answer with another verdict starts that over: no BUSY seen, and the settling time
+// counted from it. Ends with the example's exit codes.
 pimbrel::WaitResult ReadmeScriptWait(DWORD timeoutMs, DWORD settleMs)
 {
     using pimbrel::Verdict;
     const ULONGLONG commandAt = GetTickCount64();
-    const HWND monitor = pimbrel::FindMonitor();
+    HWND monitor = nullptr; // the first window of the class and caption that answers but 0
+    for (HWND w = nullptr; !monitor && (w = FindWindowExW(nullptr, w, pimbrel::kMonitorClass,
+                                                          pimbrel::kMonitorCaption));)
+    {
+        pimbrel::LastLook look;
+        if (pimbrel::AskLastLook(w, 1000, look) && pimbrel::Encode(look) != 0)
+            monitor = w;
+    }
     if (!monitor)
         return {pimbrel::kNoMonitor, {}};
     ULONGLONG settleFrom = commandAt;

@@ -22,9 +22,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -922,37 +925,66 @@ TEST(MonitorProgram, AskerThatTakesNoRecordsHoldsTheMonitorUpOnlyBriefly)
     EXPECT_TRUE(answered);
     EXPECT_EQ(took, 0u) << "no records were taken";
     EXPECT_LT(ms, 1000u);
-    const std::optional<std::vector<pimbrel::LookRecord>> records =
-        pimbrel::AskRecentLooks(monitor.Form());
-    ASSERT_TRUE(records);
-    EXPECT_EQ(records->back().verdict, pimbrel::Verdict::Ready);
+    const pimbrel::RecentLooks answer = pimbrel::AskRecentLooks(monitor.Form());
+    ASSERT_EQ(answer.outcome, pimbrel::RecentLooks::Outcome::Records);
+    ASSERT_FALSE(answer.records.empty());
+    EXPECT_EQ(answer.records.back().verdict, pimbrel::Verdict::Ready);
 }
 
-// The asker takes records only from the window it asked, with the tag of this build, whole, and
-// with values a monitor can write: the data come from another process.
-TEST(RecentLooks, AskerTakesOnlyWhatAMonitorOfThisBuildSends)
+// The asker takes records only from the window it asked, with the tag and the version of its own
+// build, whole, and with values a monitor writes: the data come from another process. What it
+// refuses, it names.
+TEST(RecentLooks, AskerTakesOnlyWhatAMonitorOfItsVersionSends)
 {
+    using Outcome = pimbrel::RecentLooks::Outcome;
+    using Bytes = std::vector<unsigned char>;
+    constexpr size_t kRecord = sizeof(pimbrel::RecentLooksHeader); // where the record begins
+    const auto field = [](Bytes &b, size_t offset, auto value) {
+        std::memcpy(b.data() + kRecord + offset, &value, sizeof value);
+    };
     struct Answer
     {
         const char *name;
+        std::function<void(Bytes &)> spoil; // of a header and one record as a monitor sends them
         ULONG_PTR tag;
-        DWORD size;
-        pimbrel::Reason reason;
         bool fromAnother; // sent as another window than the one asked
-        bool taken;
+        Outcome outcome;
+        size_t records;
+        std::uint32_t version;
+        const char *field;
     };
-    constexpr DWORD kWhole = sizeof(pimbrel::LookRecord);
-    static const Answer answers[] = {
-        {"as a monitor sends them", pimbrel::kRecentLooksTag, kWhole, pimbrel::Reason::Uniform,
-         false, true},
-        {"another build's tag", pimbrel::kRecentLooksTag + 1, kWhole, pimbrel::Reason::Uniform,
-         false, false},
-        {"part of a record", pimbrel::kRecentLooksTag, kWhole - 1, pimbrel::Reason::Uniform, false,
-         false},
-        {"a reason no monitor writes", pimbrel::kRecentLooksTag, kWhole,
-         static_cast<pimbrel::Reason>(99), false, false},
-        {"sent as another window", pimbrel::kRecentLooksTag, kWhole, pimbrel::Reason::Uniform, true,
-         false},
+    const ULONG_PTR tag = pimbrel::kRecentLooksTag;
+    const std::vector<Answer> answers = {
+        {"as a monitor sends them", [](Bytes &) {}, tag, false, Outcome::Records, 1, 0, nullptr},
+        {"no look finished yet",
+         [](Bytes &b) {
+             b.resize(kRecord);
+             b[offsetof(pimbrel::RecentLooksHeader, count)] = 0;
+         },
+         tag, false, Outcome::Records, 0, 0, nullptr},
+        {"another version", [](Bytes &b) { b[offsetof(pimbrel::RecentLooksHeader, version)] = 1; },
+         tag, false, Outcome::OtherVersion, 0, 1, nullptr},
+        {"another tag", [](Bytes &) {}, tag + 1, false, Outcome::NotSent, 0, 0, nullptr},
+        {"sent as another window", [](Bytes &) {}, tag, true, Outcome::NotSent, 0, 0, nullptr},
+        {"part of the header", [](Bytes &b) { b.resize(kRecord - 1); }, tag, false,
+         Outcome::Malformed, 0, 0, "header"},
+        {"part of a record", [](Bytes &b) { b.pop_back(); }, tag, false, Outcome::Malformed, 0, 0,
+         "count"},
+        {"a bool of 2",
+         [&](Bytes &b) { field(b, offsetof(pimbrel::LookRecord, answered), std::uint8_t{2}); }, tag,
+         false, Outcome::Malformed, 0, 0, "answered"},
+        {"steps that end before the one before",
+         [&](Bytes &b) {
+             field(b, offsetof(pimbrel::LookRecord, ended) + pimbrel::kCapture * 8,
+                   std::int64_t{1});
+         },
+         tag, false, Outcome::Malformed, 0, 0, "ended"},
+        {"a verdict no monitor writes",
+         [&](Bytes &b) { field(b, offsetof(pimbrel::LookRecord, verdict), std::uint32_t{4}); }, tag,
+         false, Outcome::Malformed, 0, 0, "verdict"},
+        {"a reason no monitor writes",
+         [&](Bytes &b) { field(b, offsetof(pimbrel::LookRecord, reason), std::uint8_t{99}); }, tag,
+         false, Outcome::Malformed, 0, 0, "reason"},
     };
     // A stand-in monitor of this thread that answers the question as told.
     static const Answer *answer = nullptr;
@@ -960,9 +992,20 @@ TEST(RecentLooks, AskerTakesOnlyWhatAMonitorOfThisBuildSends)
     wc.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
         if (message != RegisterWindowMessageW(pimbrel::kRecentLooksMessage))
             return DefWindowProcW(window, message, wParam, lParam);
+        pimbrel::RecentLooksHeader header;
+        header.count = 1;
         pimbrel::LookRecord record;
-        record.reason = answer->reason;
-        COPYDATASTRUCT data{answer->tag, answer->size, &record};
+        record.number = 1;
+        record.verdict = pimbrel::Verdict::Ready;
+        record.reason = pimbrel::Reason::Uniform;
+        record.began = 100;
+        for (int step = 0; step < pimbrel::kStepCount; ++step)
+            record.ended[step] = 101 + step;
+        Bytes bytes(sizeof header + sizeof record);
+        std::memcpy(bytes.data(), &header, sizeof header);
+        std::memcpy(bytes.data() + sizeof header, &record, sizeof record);
+        answer->spoil(bytes);
+        COPYDATASTRUCT data{answer->tag, static_cast<DWORD>(bytes.size()), bytes.data()};
         const HWND from = answer->fromAnother ? GetDesktopWindow() : window;
         return SendMessageW(reinterpret_cast<HWND>(wParam), WM_COPYDATA,
                             reinterpret_cast<WPARAM>(from), reinterpret_cast<LPARAM>(&data));
@@ -977,13 +1020,11 @@ TEST(RecentLooks, AskerTakesOnlyWhatAMonitorOfThisBuildSends)
     {
         SCOPED_TRACE(a.name);
         answer = &a;
-        const std::optional<std::vector<pimbrel::LookRecord>> records =
-            pimbrel::AskRecentLooks(monitor.get());
-        EXPECT_EQ(records.has_value(), a.taken);
-        if (records && a.taken)
-        {
-            EXPECT_EQ(records->size(), 1u);
-        }
+        const pimbrel::RecentLooks got = pimbrel::AskRecentLooks(monitor.get());
+        EXPECT_EQ(got.outcome, a.outcome);
+        EXPECT_EQ(got.records.size(), a.records);
+        EXPECT_EQ(got.version, a.version);
+        EXPECT_STREQ(got.field, a.field);
     }
 }
 

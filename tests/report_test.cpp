@@ -30,6 +30,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -99,11 +100,10 @@ Written RunReport()
 // The monitor's own record of its last finished look, asked for as the report asks.
 std::optional<pimbrel::LookRecord> LastLook(const MonitorProcess &monitor)
 {
-    const std::optional<std::vector<pimbrel::LookRecord>> records =
-        pimbrel::AskRecentLooks(monitor.Form());
-    if (!records || records->empty())
+    const pimbrel::RecentLooks answer = pimbrel::AskRecentLooks(monitor.Form());
+    if (answer.records.empty())
         return std::nullopt;
-    return records->back();
+    return answer.records.back();
 }
 
 std::string NameOf(pimbrel::Reason reason)
@@ -414,6 +414,19 @@ TEST(Report, CarriesNoTextOfAnotherProgramsControl)
     ASSERT_TRUE(edit);
     // This thread answers the monitor's text messages while it waits.
     ASSERT_TRUE(WaitFor([&] { return monitor.Corner() == secret; }));
+    // The monitor's records, which any program may ask for, hold none of the text either.
+    const pimbrel::RecentLooks answer = pimbrel::AskRecentLooks(monitor.Form());
+    ASSERT_FALSE(answer.records.empty());
+    const pimbrel::LookRecord &covered = answer.records.back();
+    EXPECT_EQ(covered.reason, pimbrel::Reason::CoveredFirst);
+    EXPECT_EQ(covered.cornerLength, secret.size());
+    const auto *bytes = reinterpret_cast<const char *>(&covered);
+    const std::string_view raw(bytes, sizeof covered);
+    const std::wstring_view part = L"4711";
+    EXPECT_EQ(raw.find(std::string_view(reinterpret_cast<const char *>(part.data()),
+                                        part.size() * sizeof(wchar_t))),
+              std::string_view::npos)
+        << "the record holds the other program's text";
     const std::string report =
         ExpectReportAgrees(monitor, pimbrel::Reason::CoveredFirst, L"", false, false);
     EXPECT_EQ(report.find("4711"), std::string::npos) << report;
