@@ -79,7 +79,7 @@ std::optional<SIZE> TForm2::DisplayMode()
     return PrimaryDisplayMode();
 }
 
-pimbrel::LastLook TForm2::LastLook() const
+pimbrel::LastLook TForm2::LastLookAnswer() const
 {
     return {lastLook_, lastVerdict_, lookUnderWay_};
 }
@@ -98,7 +98,7 @@ LRESULT TForm2::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     static const UINT lastLookMessage = RegisterWindowMessageW(pimbrel::kLastLookMessage);
     static const UINT recentLooksMessage = RegisterWindowMessageW(pimbrel::kRecentLooksMessage);
     if (message == lastLookMessage && lastLookMessage != 0)
-        return static_cast<LRESULT>(pimbrel::Encode(LastLook()));
+        return static_cast<LRESULT>(pimbrel::Encode(LastLookAnswer()));
     if (message == recentLooksMessage && recentLooksMessage != 0)
         return pimbrel::SendRecentLooks(hwnd, reinterpret_cast<HWND>(wParam), RecentLooks());
     return TForm::HandleMessage(hwnd, message, wParam, lParam);

@@ -31,7 +31,7 @@ class TForm2 : public TForm
     void FormCreate(TObject *Sender);
 
     // The last finished look and its verdict, as kLastLookMessage answers them.
-    pimbrel::LastLook LastLook() const;
+    pimbrel::LastLook LastLookAnswer() const;
     // The records of the last finished looks, oldest first, as kRecentLooksMessage serves them.
     std::vector<pimbrel::LookRecord> RecentLooks() const;
 

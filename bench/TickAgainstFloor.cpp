@@ -231,7 +231,7 @@ Comparison Compare(TForm2 &form, int passes, bool withSteps)
 {
     constexpr int kBlock = 5;
     Comparison c;
-    std::uint32_t lastLook = form.LastLook().number;
+    std::uint32_t lastLook = form.LastLookAnswer().number;
     for (int done = 0, round = 0; done < passes; done += kBlock, ++round)
         for (int k = 0; k < 2; ++k)
             for (int i = 0; i < kBlock; ++i)

@@ -10,7 +10,7 @@
 #include "app/PimbrelUnit.h"
 #include "app/RecentLooks.h"
 #include "app/Strip.h"
-#include "examples/LastLook.h"
+#include "examples/FreshReady.h"
 #include "host/Monitors.h"
 #include "host/ZelkCtrl2015.h"
 #include "win32/DpiAwareness.h"
@@ -764,8 +764,8 @@ int wmain(int argc, wchar_t **argv)
             const DWORD error = GetLastError();
             if (pictured) // a picture without its report says nothing
                 DeleteFileW(picturePath.c_str());
-            Print(stderr, L"Cannot write the report to " + reportPath +
-                              Format(L" (error %lu)\n", error));
+            Print(stderr,
+                  L"Cannot write the report to " + reportPath + Format(L" (error %lu)\n", error));
             return 1;
         }
         Print(stdout, L"Report: " + reportPath + L"\n");

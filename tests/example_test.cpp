@@ -1,12 +1,12 @@
 // The example users copy to read the monitor's verdict from a script (examples/WaitForReady.cpp),
 // built with the project and run as a separate program against the real Pimbrel.exe beside the
 // stand-in: what it prints and its exit code must follow what the monitor shows, so that the
-// example cannot go stale. Its wait (examples/LastLook.h) is also run in this process, as a
+// example cannot go stale. Its wait (examples/FreshReady.h) is also run in this process, as a
 // script that reads the monitor from its own process does: a process start under Wine takes
 // longer than a look, and would hide a READY taken from a look made before the command. So is the
 // README's rule, followed to the letter by a script of this file's own.
 #include "app/Strip.h"
-#include "examples/LastLook.h"
+#include "examples/FreshReady.h"
 #include "host/ZelkCtrl2015.h"
 #include "testsupport/ConsoleProcess.h"
 #include "testsupport/MonitorProcess.h"

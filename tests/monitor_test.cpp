@@ -4,7 +4,7 @@
 #include "app/PimbrelUnit.h"
 #include "app/RecentLooks.h"
 #include "app/Strip.h"
-#include "examples/LastLook.h"
+#include "examples/FreshReady.h"
 #include "host/ZelkCtrl2015.h"
 #include "standin/StandInCommands.h"
 #include "testsupport/MessageCounter.h"
@@ -344,7 +344,7 @@ TEST_F(Monitor, LastLookCountsFinishedLooksAndSaysWhenOneIsUnderWay)
 {
     StandInProcess standIn({L"delay=50"}); // so that the tick waits in each text message
     ASSERT_TRUE(TickUntil(L"READY"));
-    const pimbrel::LastLook before = form_.LastLook();
+    const pimbrel::LastLook before = form_.LastLookAnswer();
     EXPECT_EQ(before.verdict, pimbrel::Verdict::Ready);
     EXPECT_FALSE(before.lookUnderWay);
 
@@ -369,7 +369,7 @@ TEST_F(Monitor, LastLookCountsFinishedLooksAndSaysWhenOneIsUnderWay)
     ASSERT_TRUE(asked);
     EXPECT_TRUE(asked->lookUnderWay);
     EXPECT_EQ(asked->number, before.number) << "the look under way has not finished";
-    const pimbrel::LastLook after = form_.LastLook();
+    const pimbrel::LastLook after = form_.LastLookAnswer();
     EXPECT_EQ(after.number, pimbrel::NextLook(before.number));
     EXPECT_FALSE(after.lookUnderWay);
 
@@ -377,11 +377,11 @@ TEST_F(Monitor, LastLookCountsFinishedLooksAndSaysWhenOneIsUnderWay)
     // shows.
     standIn.Send(L"pattern=busy");
     ASSERT_TRUE(TickUntil(L"BUSY"));
-    const pimbrel::LastLook busy = form_.LastLook();
+    const pimbrel::LastLook busy = form_.LastLookAnswer();
     form_.failing = true;
     EXPECT_THROW(Tick(), std::runtime_error);
     form_.failing = false;
-    const pimbrel::LastLook raised = form_.LastLook();
+    const pimbrel::LastLook raised = form_.LastLookAnswer();
     EXPECT_EQ(raised.number, busy.number);
     EXPECT_EQ(raised.verdict, pimbrel::Verdict::Busy);
     EXPECT_FALSE(raised.lookUnderWay);
@@ -399,7 +399,7 @@ TEST_F(Monitor, KeepsTheRecordsOfItsLastLooks)
         Tick();
     std::vector<pimbrel::LookRecord> records = form_.RecentLooks();
     ASSERT_EQ(records.size(), 50u) << "about five seconds of looks";
-    EXPECT_EQ(records.back().number, form_.LastLook().number);
+    EXPECT_EQ(records.back().number, form_.LastLookAnswer().number);
     for (size_t i = 1; i < records.size(); ++i)
         EXPECT_EQ(records[i].number, pimbrel::NextLook(records[i - 1].number));
     for (const pimbrel::LookRecord &r : records)
@@ -423,7 +423,7 @@ TEST_F(Monitor, KeepsTheRecordsOfItsLastLooks)
     EXPECT_THROW(Tick(), std::runtime_error);
     form_.failing = false;
     records = form_.RecentLooks();
-    EXPECT_EQ(records.back().number, form_.LastLook().number);
+    EXPECT_EQ(records.back().number, form_.LastLookAnswer().number);
     EXPECT_EQ(records.back().reason, pimbrel::Reason::Differs);
     EXPECT_EQ(records.back().verdict, pimbrel::Verdict::Busy);
 }
@@ -610,7 +610,7 @@ TEST(MonitorWithoutDpiCalls, ShowsNothingWhereTheSystemScalesItsCoordinates)
         const bool nothing = !*c.status;
         EXPECT_EQ(form.Edit2.Text(), nothing ? L"" : L"Command");
         EXPECT_EQ(static_cast<bool>(form.Image1.Picture()), !nothing);
-        EXPECT_EQ(form.LastLook().verdict,
+        EXPECT_EQ(form.LastLookAnswer().verdict,
                   nothing ? pimbrel::Verdict::None : pimbrel::Verdict::Ready);
         EXPECT_EQ(form.RecentLooks().back().reason,
                   nothing ? pimbrel::Reason::CoordinatesScaled : pimbrel::Reason::Uniform);

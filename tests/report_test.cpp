@@ -5,7 +5,7 @@
 #include "app/LookRecord.h"
 #include "app/PimbrelUnit.h"
 #include "app/RecentLooks.h"
-#include "examples/LastLook.h"
+#include "examples/FreshReady.h"
 #include "app/Strip.h"
 #include "host/Monitors.h"
 #include "testsupport/ConsoleProcess.h"
@@ -98,7 +98,7 @@ Written RunReport()
 }
 
 // The monitor's own record of its last finished look, asked for as the report asks.
-std::optional<pimbrel::LookRecord> LastLook(const MonitorProcess &monitor)
+std::optional<pimbrel::LookRecord> NewestRecord(const MonitorProcess &monitor)
 {
     const pimbrel::RecentLooks answer = pimbrel::AskRecentLooks(monitor.Form());
     if (answer.records.empty())
@@ -124,7 +124,7 @@ void WaitForLook(const MonitorProcess &monitor, pimbrel::Reason reason, const wc
     const bool seen = WaitFor([&] {
         if (monitor.Status() != status)
             return false;
-        last = LastLook(monitor);
+        last = NewestRecord(monitor);
         return last && last->reason == reason;
     });
     ASSERT_TRUE(seen) << "the monitor shows \"" << Narrow(monitor.Status())
@@ -139,7 +139,7 @@ std::string ExpectReportOfLook(const MonitorProcess &monitor, pimbrel::Reason re
                                const wchar_t *status, const Written &w, bool pictured,
                                bool cornerOfCad = true)
 {
-    const std::optional<pimbrel::LookRecord> after = LastLook(monitor);
+    const std::optional<pimbrel::LookRecord> after = NewestRecord(monitor);
     EXPECT_TRUE(after && after->reason == reason) << "the situation held while the report ran";
     EXPECT_EQ(monitor.Status(), status);
     EXPECT_EQ(Field(w.report, "status line: "), VerdictOf(status)) << w.report;
@@ -360,10 +360,10 @@ TEST(Report, AgreesWithTheMonitorAfterTheCadTitleChanged)
     MonitorProcess monitor;
     WaitForLook(monitor, pimbrel::Reason::Uniform, L"READY");
     standIn.Send(L"title=Renamed - Viewer");
-    const std::optional<pimbrel::LookRecord> before = LastLook(monitor);
+    const std::optional<pimbrel::LookRecord> before = NewestRecord(monitor);
     ASSERT_TRUE(before);
     ASSERT_TRUE(WaitFor([&] {
-        const std::optional<pimbrel::LookRecord> last = LastLook(monitor);
+        const std::optional<pimbrel::LookRecord> last = NewestRecord(monitor);
         return last && pimbrel::LooksSince(before->number, last->number) >= 2;
     }));
     const std::string report =
