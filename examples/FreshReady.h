@@ -53,7 +53,7 @@ enum WaitExit : int
     kNotReady = 1,      // the monitor was found but showed no such READY in time
     kNoMonitor = 2,     // no monitor window answered in time
     kMonitorGone = 3,   // the monitor followed closed, or started its count again
-    kMonitorTooOld = 4, // the monitor answers 0 for ever: it does not know the message
+    kMonitorTooOld = 4, // windows of its class and caption answer only 0: none knows the message
 };
 
 inline const wchar_t *VerdictText(Verdict v)
