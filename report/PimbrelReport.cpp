@@ -13,7 +13,9 @@
 #include "examples/FreshReady.h"
 #include "host/Monitors.h"
 #include "host/ZelkCtrl2015.h"
+#include "win32/Console.h"
 #include "win32/DpiAwareness.h"
+#include "win32/Paths.h"
 #include "win32/UniqueHandle.h"
 #include "win32/Utf8.h"
 
@@ -231,8 +233,8 @@ std::wstring MonitorDpi(HMONITOR monitor)
 
 bool WriteFileBytes(const std::wstring &path, const void *data, size_t size)
 {
-    const UniqueFileHandle file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    const UniqueFileHandle file(CreateFileW(FileCallPath(FullPath(path)).c_str(), GENERIC_WRITE, 0,
+                                            nullptr, CREATE_ALWAYS, 0, nullptr));
     DWORD written = 0;
     return file && WriteFile(file.get(), data, static_cast<DWORD>(size), &written, nullptr) &&
            written == size;
@@ -705,14 +707,10 @@ std::optional<LookRecord> Examine(Report &out)
 // Where the report and the picture go: the name given, or beside this program with the time.
 std::wstring DefaultReportPath()
 {
-    wchar_t exe[MAX_PATH]{};
-    const DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring dir(exe, n);
-    dir.erase(dir.find_last_of(L"\\/") + 1);
     SYSTEMTIME t{};
     GetSystemTime(&t);
-    return dir + Format(L"PimbrelReport-%04u%02u%02u-%02u%02u%02uZ.txt", t.wYear, t.wMonth, t.wDay,
-                        t.wHour, t.wMinute, t.wSecond);
+    return ProgramFolder() + Format(L"PimbrelReport-%04u%02u%02u-%02u%02u%02uZ.txt", t.wYear,
+                                    t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
 }
 
 std::wstring PicturePath(const std::wstring &reportPath)
@@ -724,28 +722,13 @@ std::wstring PicturePath(const std::wstring &reportPath)
     return (hasExtension ? reportPath.substr(0, dot) : reportPath) + L"-strip.bmp";
 }
 
-// To the console as text, elsewhere (a pipe, a file) as UTF-8.
-void Print(FILE *stream, const std::wstring &text)
-{
-    const HANDLE handle = GetStdHandle(stream == stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-    DWORD mode = 0, written = 0;
-    if (GetConsoleMode(handle, &mode))
-        WriteConsoleW(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    else
-    {
-        const std::string utf8 = Utf8(text);
-        std::fwrite(utf8.data(), 1, utf8.size(), stream);
-        std::fflush(stream);
-    }
-}
-
 } // namespace
 
 int wmain(int argc, wchar_t **argv)
 {
     if (argc > 2)
     {
-        Print(stderr, L"Usage: PimbrelReport [REPORT.txt]\n");
+        Print(L"Usage: PimbrelReport [REPORT.txt]\n", STD_ERROR_HANDLE);
         return 2;
     }
     try
@@ -763,18 +746,19 @@ int wmain(int argc, wchar_t **argv)
         {
             const DWORD error = GetLastError();
             if (pictured) // a picture without its report says nothing
-                DeleteFileW(picturePath.c_str());
-            Print(stderr,
-                  L"Cannot write the report to " + reportPath + Format(L" (error %lu)\n", error));
+                DeleteFileW(FileCallPath(FullPath(picturePath)).c_str());
+            Print(L"Cannot write the report to " + reportPath + Format(L" (error %lu)\n", error),
+                  STD_ERROR_HANDLE);
             return 1;
         }
-        Print(stdout, L"Report: " + reportPath + L"\n");
-        Print(stdout, L"Strip picture: " + (pictured ? picturePath : L"none") + L"\n");
+        Print(L"Report: " + reportPath + L"\n");
+        Print(L"Strip picture: " + (pictured ? picturePath : L"none") + L"\n");
         return 0;
     }
     catch (const std::exception &e)
     {
-        std::fprintf(stderr, "PimbrelReport: %s\n", e.what());
+        Print(L"PimbrelReport: " + std::wstring(e.what(), e.what() + std::strlen(e.what())) + L"\n",
+              STD_ERROR_HANDLE);
         return 1;
     }
 }

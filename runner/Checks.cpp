@@ -1,6 +1,6 @@
 // Finding the test programs beside the runner and the windows that would be in the tests' way.
 #include "runner/Checks.h"
-#include "runner/Paths.h"
+#include "win32/Paths.h"
 
 #include "host/ZelkCtrl2015.h"
 #include "win32/UniqueHandle.h"

@@ -1,6 +1,6 @@
 // Opening the report where the user asked, or a new file where that cannot be written.
 #include "runner/Report.h"
-#include "runner/Paths.h"
+#include "win32/Paths.h"
 #include "runner/Text.h"
 
 namespace

@@ -1,27 +1,14 @@
-// Text as the runner writes it: UTF-8 in the report and wherever its output is not a console, so
-// that folder names in any language survive; wide text to a console, which shows it as it is.
+// Text as the runner writes it: UTF-8 in the report and wherever its output is not a console
+// (win32/Console.h), so that folder names in any language survive.
 #pragma once
 
+#include "win32/Console.h"
 #include "win32/Utf8.h"
 
 #include <windows.h>
 
 #include <string>
 #include <string_view>
-
-// Writes text to standard output: to a console as wide text, to a pipe or a file as UTF-8.
-inline void Print(std::wstring_view text)
-{
-    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD mode = 0, written = 0;
-    if (GetConsoleMode(out, &mode))
-        WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    else
-    {
-        const std::string bytes = Utf8(text);
-        WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    }
-}
 
 // The system's words for an error code, without the line end it appends.
 inline std::wstring ErrorText(DWORD code)
