@@ -13,6 +13,7 @@
 
 #include <cwchar>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -20,6 +21,8 @@ namespace
 
 constexpr int kNotRun = 100;
 constexpr ULONGLONG kDefaultLimitS = 600; // ten minutes: a whole program on a slow machine
+// A day: more than any test program needs, and far from where milliseconds could wrap.
+constexpr ULONGLONG kMaxLimitS = 86400;
 // PimbrelReport.exe takes one look; a minute is plenty on any machine.
 constexpr ULONGLONG kDisplayLimitMs = 60000;
 
@@ -27,7 +30,8 @@ constexpr wchar_t kUsage[] =
     L"Usage: run-tests.cmd [--time-limit SECONDS] [--run-anyway] [REPORT.txt]\r\n"
     L"Runs every test program of this folder and writes one report, Pimbrel-test-report.txt in\r\n"
     L"the current folder unless named. Each program is ended, with whatever it started, after\r\n"
-    L"SECONDS (default 600). --run-anyway runs even beside an open Pimbrel or CAD window.\r\n"
+    L"SECONDS, digits alone, 1 to 86400 (default 600). --run-anyway runs even beside an open\r\n"
+    L"Pimbrel or CAD window.\r\n"
     L"Exit code: 0 all passed, otherwise how many failed; 100 nothing was run.\r\n";
 
 struct Options
@@ -38,6 +42,22 @@ struct Options
     bool valid = true;
 };
 
+// SECONDS as typed: digits alone (wcstoull would take a sign, spaces and wrap around), 1 to
+// kMaxLimitS; 0 where it is not.
+ULONGLONG ParseSeconds(std::wstring_view text)
+{
+    ULONGLONG seconds = 0;
+    for (const wchar_t c : text)
+    {
+        if (c < L'0' || c > L'9')
+            return 0;
+        seconds = seconds * 10 + (c - L'0');
+        if (seconds > kMaxLimitS)
+            return 0;
+    }
+    return seconds;
+}
+
 Options Parse(int argc, wchar_t **argv)
 {
     Options options;
@@ -46,9 +66,8 @@ Options Parse(int argc, wchar_t **argv)
         const std::wstring arg = argv[i];
         if (arg == L"--time-limit" && i + 1 < argc)
         {
-            wchar_t *end = nullptr;
-            options.limitS = std::wcstoull(argv[++i], &end, 10);
-            options.valid = *end == L'\0' && options.limitS > 0;
+            options.limitS = ParseSeconds(argv[++i]);
+            options.valid = options.limitS > 0;
         }
         else if (arg == L"--run-anyway")
             options.anyway = true;
