@@ -1,13 +1,15 @@
 // Runs one program in a job object of its own, with a time limit: when the limit passes, the
 // program and every process it started are ended together. Its output, standard output and error
 // both, goes into the report as it comes, so that a program that hangs still shows how far it
-// got.
+// got; past kOutputHeadBytes only its last kOutputTailBytes are kept, so that a program that
+// prints without end cannot make the report too big to send.
 #pragma once
 
 #include "runner/Report.h"
 
 #include <windows.h>
 
+#include <cstddef>
 #include <string>
 
 struct ProgramRun
@@ -22,6 +24,12 @@ struct ProgramRun
 
 // The exit code a program ended at the time limit is given.
 constexpr DWORD kTimedOutExitCode = WAIT_TIMEOUT;
+
+// How much of a program's output the report keeps: its beginning, written as it comes, and its
+// end. A test program's whole output is some tens of kilobytes; eight programs cut to both give
+// at most 4 MB.
+constexpr size_t kOutputHeadBytes = 256 * 1024;
+constexpr size_t kOutputTailBytes = 256 * 1024;
 
 // Runs the program at exePath with args (a command line's tail, as is) in folder, writing its
 // output into report, and ends it with everything it started after limitMs.
