@@ -14,7 +14,8 @@ constexpr DWORD kEndingMs = 30000;
 // How long each turn waits for the program to end, and at most reads its output: the time limit
 // is checked between turns.
 constexpr DWORD kTurnMs = 50;
-// How long what is left in the pipe is read once the program has ended and its job with it.
+// How long what is left in the pipe is read once the program has ended: where it ran without a
+// job, what it started may hold the pipe and go on writing.
 constexpr DWORD kLastReadMs = 1000;
 
 // A program's output as the report keeps it: its first kOutputHeadBytes written as they come, and
@@ -108,24 +109,31 @@ void EndJob(HANDLE job, DWORD exitCode)
         Sleep(20);
 }
 
+// A job whose processes all end when it is closed, even if the runner itself is ended first, and
+// where a crash ends its process at once instead of waiting on an error box that nobody will
+// answer; null, with the reason in error, where none can be had.
+UniqueKernelHandle MakeJob(DWORD &error)
+{
+    UniqueKernelHandle job(CreateJobObjectW(nullptr, nullptr));
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
+    if (!job || !SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
+                                         sizeof limits))
+    {
+        error = GetLastError();
+        job.reset();
+    }
+    return job;
+}
+
 } // namespace
 
 ProgramRun RunInJob(const std::wstring &exePath, const std::wstring &args,
                     const std::wstring &folder, ULONGLONG limitMs, Report &report)
 {
     ProgramRun run;
-    const UniqueKernelHandle job(CreateJobObjectW(nullptr, nullptr));
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    // Closing the job ends what is left in it, even if the runner itself is ended first; a crash
-    // ends its process at once instead of waiting on an error box that nobody will answer.
-    limits.BasicLimitInformation.LimitFlags =
-        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
-    if (!job || !SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
-                                         sizeof limits))
-    {
-        run.startError = GetLastError();
-        return run;
-    }
+    UniqueKernelHandle job = MakeJob(run.noJobError);
 
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     HANDLE read = nullptr, write = nullptr;
@@ -157,12 +165,12 @@ ProgramRun RunInJob(const std::wstring &exePath, const std::wstring &args,
     const UniqueKernelHandle process(pi.hProcess);
     const UniqueKernelHandle thread(pi.hThread);
     writeEnd.reset(); // only the program holds it now
-    if (!AssignProcessToJobObject(job.get(), process.get()))
+    // Inside a job that forbids breakaway, Windows 7 refuses a job of our own (access denied):
+    // the program runs all the same, without one, rather than not at all.
+    if (job && !AssignProcessToJobObject(job.get(), process.get()))
     {
-        run.startError = GetLastError();
-        TerminateProcess(process.get(), 1);
-        WaitForSingleObject(process.get(), kEndingMs);
-        return run;
+        run.noJobError = GetLastError();
+        job.reset();
     }
     ResumeThread(thread.get());
 
@@ -176,15 +184,20 @@ ProgramRun RunInJob(const std::wstring &exePath, const std::wstring &args,
         if (GetTickCount64() - start >= limitMs)
         {
             run.timedOut = true;
-            const DWORD active = ActiveProcesses(job.get());
-            run.leftRunning = active > 0 ? active - 1 : 0;
-            EndJob(job.get(), kTimedOutExitCode);
+            if (job)
+            {
+                const DWORD active = ActiveProcesses(job.get());
+                run.leftRunning = active > 0 ? active - 1 : 0;
+                EndJob(job.get(), kTimedOutExitCode);
+            }
+            else
+                TerminateProcess(process.get(), kTimedOutExitCode);
             WaitForSingleObject(process.get(), kEndingMs);
             break;
         }
     }
     run.ms = GetTickCount64() - start;
-    if (!run.timedOut)
+    if (!run.timedOut && job)
     {
         // What it started and left running would meet the next program: the stand-in's window,
         // a monitor.

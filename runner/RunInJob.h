@@ -15,6 +15,10 @@
 struct ProgramRun
 {
     DWORD startError = 0; // not zero: the program could not be started, for this reason
+    // Not zero: no job could be had for it, for this reason (Windows 7 has no nested jobs, and
+    // the runner may itself run in a job that forbids breakaway), so it ran without one: the
+    // limit ended it alone, and nothing it started was followed or ended.
+    DWORD noJobError = 0;
     DWORD exitCode = 0;
     bool timedOut = false;
     // Processes it started that were still running when it ended or was ended, ended with it.

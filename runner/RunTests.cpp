@@ -196,9 +196,12 @@ int wmain(int argc, wchar_t **argv)
         if (run.startError)
             verdict = L"FAILED, could not be started: " + ErrorText(run.startError);
         else if (run.timedOut)
-            verdict = L"FAILED, still running at the time limit of " +
-                      std::to_wstring(options.limitS) + L" s: ended, with the " +
-                      Processes(run.leftRunning) + L" it started; its output up to then is above";
+            verdict =
+                L"FAILED, still running at the time limit of " + std::to_wstring(options.limitS) +
+                L" s: ended" +
+                (run.noJobError ? L""
+                                : L", with the " + Processes(run.leftRunning) + L" it started") +
+                L"; its output up to then is above";
         else if (run.exitCode != 0)
             verdict = L"FAILED, exit code " + std::to_wstring(run.exitCode) + L", after " +
                       Seconds(run.ms);
@@ -209,6 +212,9 @@ int wmain(int argc, wchar_t **argv)
         }
         if (!run.timedOut && run.leftRunning > 0)
             verdict += L"; it left " + Processes(run.leftRunning) + L" running, ended with it";
+        if (run.noJobError && !run.startError)
+            verdict += L"; run without a job of its own (" + ErrorText(run.noJobError) +
+                       L"), so nothing it started was followed or ended";
         report.Line(L"===== " + name + L": " + verdict + L", ended " + Now() + L" =====");
         Print(name + L" " + verdict + L"\r\n");
     }
