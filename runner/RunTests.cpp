@@ -107,6 +107,32 @@ void Tell(Report &report, const std::wstring &text)
     report.Line(text);
 }
 
+// "exit code 3"; a status in hex, and where it is the system's loader's, what it means: a program
+// that cannot be loaded ends with one of these before it runs a line of its own.
+std::wstring ExitCodeText(DWORD code)
+{
+    if (code < 0xC0000000)
+        return L"exit code " + std::to_wstring(code);
+    struct Status
+    {
+        DWORD code;
+        const wchar_t *meaning;
+    };
+    static constexpr Status kLoaderStatuses[] = {
+        {0xC0000135, L"a DLL it needs was not found"},
+        {0xC0000139, L"an entry point it needs was not found in a DLL"},
+        {0xC000007B, L"it or a DLL it needs is not a valid program for this Windows (bad image)"},
+        {0xC0000142, L"a DLL it needs failed to start"},
+    };
+    wchar_t hex[16];
+    std::swprintf(hex, std::size(hex), L"0x%08lX", code);
+    std::wstring text = L"exit code " + std::wstring(hex);
+    for (const Status &status : kLoaderStatuses)
+        if (status.code == code)
+            text += L", the system could not load it: " + std::wstring(status.meaning);
+    return text;
+}
+
 // The display as PimbrelReport.exe reports it, taken with no CAD program running, into the report.
 void AddDisplay(const std::wstring &folder, Report &report)
 {
@@ -133,6 +159,10 @@ void AddDisplay(const std::wstring &folder, Report &report)
 
 int wmain(int argc, wchar_t **argv)
 {
+    // Inherited by every program it starts: one that cannot load (a DLL or an entry point
+    // missing) or that crashes outside a job then ends at once with its status, where the system
+    // would show a box that nobody answers and hold the program until the time limit.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     const Options options = Parse(argc, argv);
     if (!options.valid)
     {
@@ -203,8 +233,7 @@ int wmain(int argc, wchar_t **argv)
                                 : L", with the " + Processes(run.leftRunning) + L" it started") +
                 L"; its output up to then is above";
         else if (run.exitCode != 0)
-            verdict = L"FAILED, exit code " + std::to_wstring(run.exitCode) + L", after " +
-                      Seconds(run.ms);
+            verdict = L"FAILED, " + ExitCodeText(run.exitCode) + L", after " + Seconds(run.ms);
         else
         {
             verdict = L"passed, after " + Seconds(run.ms);
