@@ -133,26 +133,45 @@ std::wstring ExitCodeText(DWORD code)
     return text;
 }
 
-// The display as PimbrelReport.exe reports it, taken with no CAD program running, into the report.
+// The display as PimbrelReport.exe reports it, taken with no CAD program running, into the report,
+// and how it ended.
 void AddDisplay(const std::wstring &folder, Report &report)
 {
     report.Line(L"");
     report.Line(L"===== the display: PimbrelReport.exe =====");
-    wchar_t temp[MAX_PATH + 1]{};
-    GetTempPathW(MAX_PATH + 1, temp);
-    const std::wstring display = std::wstring(temp) + L"Pimbrel-test-display.txt";
+    // A file of this run's own, made empty here, so that a file of an earlier or a parallel run
+    // can never be taken for this machine's display.
+    wchar_t temp[MAX_PATH + 1]{}, made[MAX_PATH + 1]{};
+    if (!GetTempPathW(MAX_PATH + 1, temp) || !GetTempFileNameW(temp, L"PTD", 0, made))
+    {
+        report.Line(L"No file for the display could be made in the temporary folder: " +
+                    ErrorText(GetLastError()));
+        return;
+    }
+    const std::wstring display = made;
     const ProgramRun run = RunInJob(folder + L"PimbrelReport.exe", L"\"" + display + L"\"", folder,
                                     kDisplayLimitMs, report);
+    std::string text;
+    {
+        const UniqueFileHandle file(CreateFileW(display.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                nullptr, OPEN_EXISTING, 0, nullptr));
+        char buffer[4096];
+        DWORD n = 0;
+        while (file && ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr) && n > 0)
+            text.append(buffer, n);
+    }
+    DeleteFileW(display.c_str());
+    DeleteFileW((display.substr(0, display.find_last_of(L'.')) + L"-strip.bmp").c_str());
     if (run.startError)
         report.Line(L"PimbrelReport.exe could not be started: " + ErrorText(run.startError));
-    const UniqueFileHandle file(CreateFileW(display.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                            OPEN_EXISTING, 0, nullptr));
-    char buffer[4096];
-    DWORD n = 0;
-    while (file && ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr) && n > 0)
-        report.Write(std::string_view(buffer, n));
-    DeleteFileW(display.c_str());
-    DeleteFileW((display.substr(0, display.size() - 4) + L"-strip.bmp").c_str());
+    else if (run.timedOut)
+        report.Line(L"PimbrelReport.exe was still running after " + Seconds(kDisplayLimitMs) +
+                    L": ended");
+    else if (run.exitCode != 0)
+        report.Line(L"PimbrelReport.exe ended with " + ExitCodeText(run.exitCode));
+    if (text.empty() && !run.startError)
+        report.Line(L"It wrote no display.");
+    report.Write(text);
 }
 
 } // namespace
