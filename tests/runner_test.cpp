@@ -378,29 +378,34 @@ TEST(Runner, TakesTheDisplayFromAFileOfItsOwnAndSaysHowTheCheckEnded)
     }
 }
 
-// Windows before 8 cannot put a process that is in a job into another, and the runner may run in
-// a job that forbids breakaway, as some remote shells and CI runners start programs: each program
-// then runs without a job of its own, the time limit ending it alone, and its verdict says so.
-// Where the system nests jobs (Windows 8 on), each program has its own job all the same.
+// A process in a job goes into a second job only where the system nests jobs (Windows 8 on) and
+// neither job limits its user interface; the runner may itself run in such a job, with no
+// breakaway, as some remote shells and CI runners start programs. Each program then runs without
+// a job of its own, the time limit ending it alone, and its verdict says so.
 TEST(Runner, RunsEachProgramWithoutAJobOfItsOwnWhereNoneCanBeHad)
 {
     const Scratch scratch(L"in a job");
     PlaceRunner(scratch.path, {L"fails_test", L"passes_test", L"prints_without_end_test"});
-    // The job the runner runs in: no breakaway, and whatever is left in it ends when it goes.
-    const auto killingJob = [] {
+    // The job the runner runs in: no breakaway, a limit on its user interface that keeps any job
+    // from nesting in it, and whatever is left in it ends when it goes.
+    const auto outerJob = [] {
         UniqueKernelHandle job(CreateJobObjectW(nullptr, nullptr));
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
         limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        if (job && !SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
-                                            sizeof limits))
+        JOBOBJECT_BASIC_UI_RESTRICTIONS ui{JOB_OBJECT_UILIMIT_EXITWINDOWS};
+        if (job &&
+            !(SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
+                                      sizeof limits) &&
+              SetInformationJobObject(job.get(), JobObjectBasicUIRestrictions, &ui, sizeof ui)))
             job.reset();
         return job;
     };
-    const UniqueKernelHandle outer = killingJob();
+    const UniqueKernelHandle outer = outerJob();
     ASSERT_TRUE(outer);
 
-    // Whether this system puts a process of a job into a second job: a suspended probe tried.
-    const UniqueKernelHandle tried = killingJob(), second = killingJob();
+    // Whether this system puts a process of such a job into a second job, as the runner will try:
+    // a suspended probe tried.
+    const UniqueKernelHandle tried = outerJob(), second(CreateJobObjectW(nullptr, nullptr));
     ASSERT_TRUE(tried && second);
     const StartedProcess probe = StartProcess((scratch.path / L"passes_test.exe").wstring(), {},
                                               nullptr, {}, CREATE_SUSPENDED);
@@ -410,10 +415,17 @@ TEST(Runner, RunsEachProgramWithoutAJobOfItsOwnWhereNoneCanBeHad)
     TerminateProcess(probe.process.get(), 1);
     ASSERT_TRUE(inOne);
     std::printf("[ NOTE     ] %s %s\n", SystemName().c_str(),
-                nests ? "nests jobs: each program has a job of its own inside the runner's"
-                      : ("puts no process of a job into another (error " +
+                nests ? "nests a job in a job that limits its user interface: each program has a "
+                        "job of its own"
+                      : ("puts no process of a job that limits its user interface into another "
+                         "(error " +
                          std::to_string(nestError) + "): each program runs without a job")
                             .c_str());
+    // Windows documents that it nests no job there.
+    if (!WineVersion())
+    {
+        EXPECT_FALSE(nests);
+    }
 
     constexpr DWORD limitS = 5; // the printer needs only to start
     ConsoleProcess runner((scratch.path / L"RunTests.exe").wstring(),
