@@ -221,10 +221,12 @@ TEST(Runner, EndsEachProgramWithWhatItStartedAndReportsItsOutputAsItCame)
         ": FAILED, still running at the time limit of " + std::to_string(kLimitS) + " s: ended";
     // Every program inherits the runner's error mode, SEM_FAILCRITICALERRORS and
     // SEM_NOGPFAULTERRORBOX (0x3), so that none waits on a box, as Windows documents; Wine 8.0
-    // passes no error mode on to a child, and shows no such box either. cannot_load_test, whose
-    // DLL is missing, ends at once with the loader's status, before it prints anything.
-    const std::string errorMode = WineMajor() == 8 ? "error mode 0x0" : "error mode 0x3";
-    std::printf("[ NOTE     ] %s: the probes' error mode, %s\n", SystemName().c_str(),
+    // and 10.0 pass no error mode on to a child (0x0), and show no such box either.
+    // cannot_load_test, whose DLL is missing, ends at once with the loader's status, before it
+    // prints anything.
+    const bool passesNoErrorMode = WineMajor() == 8 || WineMajor() == 10;
+    const std::string errorMode = passesNoErrorMode ? "error mode 0x0" : "error mode 0x3";
+    std::printf("[ NOTE     ] %s: the probes must print %s\n", SystemName().c_str(),
                 errorMode.c_str());
     const Case cases[] = {
         {"cannot_load_test", "",
