@@ -1,8 +1,9 @@
 // Runs one program in a job object of its own, with a time limit: when the limit passes, the
-// program and every process it started are ended together. Its output, standard output and error
-// both, goes into the report as it comes, so that a program that hangs still shows how far it
-// got; past kOutputHeadBytes only its last kOutputTailBytes are kept, so that a program that
-// prints without end cannot make the report too big to send.
+// program and every process it started are ended together (where no job can be had, the program
+// alone). Its output, standard output and error both, goes into the report as it comes, so that a
+// program that hangs still shows how far it got; past kOutputHeadBytes only its last
+// kOutputTailBytes are kept, so that a program that prints without end cannot make the report too
+// big to send.
 #pragma once
 
 #include "runner/Report.h"

@@ -1,8 +1,8 @@
 // RunTests.exe, the test archive's runner: runs every test program beside it, one after the other,
 // each in a job object with a time limit, and writes one report for the user to send, whatever
-// happens: what each program printed as it printed it, whether it passed, and the display as
-// PimbrelReport.exe sees it. Its exit code is 0 when every program passed, otherwise how many
-// failed; kNotRun when it ran nothing (see Usage).
+// happens: what each program printed as it printed it (its beginning and its end, where it printed
+// much), whether it passed, and the display as PimbrelReport.exe sees it. Its exit code is 0 when
+// every program passed, otherwise how many failed; kNotRun when it ran nothing (see Usage).
 #include "runner/Checks.h"
 #include "runner/Paths.h"
 #include "runner/Report.h"
