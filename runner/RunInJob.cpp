@@ -3,27 +3,91 @@
 
 #include "win32/UniqueHandle.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace
 {
 
 // How long the processes of an ended job take to go: only the machine's speed decides it.
 constexpr DWORD kEndingMs = 30000;
+// How long each turn waits for the program to end, and at most reads its output: the time limit
+// is checked between turns.
+constexpr DWORD kTurnMs = 50;
+// How long what is left in the pipe is read once the program has ended: where it ran without a
+// job, what it started may hold the pipe and go on writing.
+constexpr DWORD kLastReadMs = 1000;
 
-// Moves what the pipe holds into the report, never waiting for more: the pipe stays open as long
-// as any process holds its write end, and a process the program started (or one the system starts
-// on the way, as Wine does) may hold it well after the program has ended.
-void Drain(HANDLE pipe, Report &report)
+// A program's output as the report keeps it: its first kOutputHeadBytes written as they come, and
+// of the rest only the last kOutputTailBytes, written when it ends after a line that says how much
+// was left out between.
+class KeptOutput
 {
+  public:
+    explicit KeptOutput(Report &report) : report_(report)
+    {
+    }
+
+    void Add(std::string_view bytes)
+    {
+        const size_t head = std::min(bytes.size(), kOutputHeadBytes - headWritten_);
+        report_.Write(bytes.substr(0, head));
+        headWritten_ += head;
+        tail_.append(bytes.substr(head));
+        // Cut back only once it holds twice the end kept, so that each byte is moved once or so.
+        if (tail_.size() > 2 * kOutputTailBytes)
+            Cut(tail_.size() - kOutputTailBytes);
+    }
+
+    void Finish()
+    {
+        if (tail_.size() > kOutputTailBytes)
+            Cut(tail_.size() - kOutputTailBytes);
+        if (leftOut_ > 0)
+        {
+            // The end kept begins at the start of a line where it holds one.
+            const size_t lineEnd = tail_.find('\n');
+            if (lineEnd != std::string::npos && lineEnd + 1 < tail_.size())
+                Cut(lineEnd + 1);
+            report_.Line(L"----- " + std::to_wstring(leftOut_) +
+                         L" bytes of its output left out here; its last " +
+                         std::to_wstring(tail_.size()) + L" bytes follow -----");
+        }
+        report_.Write(tail_);
+        tail_.clear();
+    }
+
+  private:
+    void Cut(size_t n)
+    {
+        tail_.erase(0, n);
+        leftOut_ += n;
+    }
+
+    Report &report_;
+    size_t headWritten_ = 0;
+    std::string tail_;
+    ULONGLONG leftOut_ = 0;
+};
+
+// Moves what the pipe holds into output, never waiting for more, and returns by until at the
+// latest: the pipe stays open as long as any process holds its write end (a process the program
+// started, or one the system starts on the way, as Wine does, may hold it well after the program
+// has ended), and a program that writes faster than the runner reads would otherwise keep the
+// runner here, its time limit never checked.
+void Drain(HANDLE pipe, KeptOutput &output, ULONGLONG until)
+{
+    static char buffer[1 << 16];
     DWORD available = 0;
     while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available)
     {
-        char buffer[4096];
         DWORD n = 0;
-        if (!ReadFile(pipe, buffer, available < sizeof buffer ? available : sizeof buffer, &n,
-                      nullptr) ||
+        if (!ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof buffer), &n, nullptr) ||
             n == 0)
             return;
-        report.Write(std::string_view(buffer, n));
+        output.Add(std::string_view(buffer, n));
+        if (GetTickCount64() >= until)
+            return;
     }
 }
 
@@ -45,24 +109,31 @@ void EndJob(HANDLE job, DWORD exitCode)
         Sleep(20);
 }
 
+// A job whose processes all end when it is closed, even if the runner itself is ended first, and
+// where a crash ends its process at once instead of waiting on an error box that nobody will
+// answer; null, with the reason in error, where none can be had.
+UniqueKernelHandle MakeJob(DWORD &error)
+{
+    UniqueKernelHandle job(CreateJobObjectW(nullptr, nullptr));
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
+    if (!job || !SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
+                                         sizeof limits))
+    {
+        error = GetLastError();
+        job.reset();
+    }
+    return job;
+}
+
 } // namespace
 
 ProgramRun RunInJob(const std::wstring &exePath, const std::wstring &args,
                     const std::wstring &folder, ULONGLONG limitMs, Report &report)
 {
     ProgramRun run;
-    const UniqueKernelHandle job(CreateJobObjectW(nullptr, nullptr));
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    // Closing the job ends what is left in it, even if the runner itself is ended first; a crash
-    // ends its process at once instead of waiting on an error box that nobody will answer.
-    limits.BasicLimitInformation.LimitFlags =
-        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
-    if (!job || !SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
-                                         sizeof limits))
-    {
-        run.startError = GetLastError();
-        return run;
-    }
+    UniqueKernelHandle job = MakeJob(run.noJobError);
 
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     HANDLE read = nullptr, write = nullptr;
@@ -94,33 +165,39 @@ ProgramRun RunInJob(const std::wstring &exePath, const std::wstring &args,
     const UniqueKernelHandle process(pi.hProcess);
     const UniqueKernelHandle thread(pi.hThread);
     writeEnd.reset(); // only the program holds it now
-    if (!AssignProcessToJobObject(job.get(), process.get()))
+    // Inside a job that forbids breakaway, Windows 7 refuses a job of our own (access denied):
+    // the program runs all the same, without one, rather than not at all.
+    if (job && !AssignProcessToJobObject(job.get(), process.get()))
     {
-        run.startError = GetLastError();
-        TerminateProcess(process.get(), 1);
-        WaitForSingleObject(process.get(), kEndingMs);
-        return run;
+        run.noJobError = GetLastError();
+        job.reset();
     }
     ResumeThread(thread.get());
 
+    KeptOutput output(report);
     for (;;)
     {
-        const bool ended = WaitForSingleObject(process.get(), 50) == WAIT_OBJECT_0;
-        Drain(readEnd.get(), report);
+        const bool ended = WaitForSingleObject(process.get(), kTurnMs) == WAIT_OBJECT_0;
+        Drain(readEnd.get(), output, GetTickCount64() + kTurnMs);
         if (ended)
             break;
         if (GetTickCount64() - start >= limitMs)
         {
             run.timedOut = true;
-            const DWORD active = ActiveProcesses(job.get());
-            run.leftRunning = active > 0 ? active - 1 : 0;
-            EndJob(job.get(), kTimedOutExitCode);
+            if (job)
+            {
+                const DWORD active = ActiveProcesses(job.get());
+                run.leftRunning = active > 0 ? active - 1 : 0;
+                EndJob(job.get(), kTimedOutExitCode);
+            }
+            else
+                TerminateProcess(process.get(), kTimedOutExitCode);
             WaitForSingleObject(process.get(), kEndingMs);
             break;
         }
     }
     run.ms = GetTickCount64() - start;
-    if (!run.timedOut)
+    if (!run.timedOut && job)
     {
         // What it started and left running would meet the next program: the stand-in's window,
         // a monitor.
@@ -128,7 +205,8 @@ ProgramRun RunInJob(const std::wstring &exePath, const std::wstring &args,
         if (run.leftRunning > 0)
             EndJob(job.get(), 1);
     }
-    Drain(readEnd.get(), report); // what was written last
+    Drain(readEnd.get(), output, GetTickCount64() + kLastReadMs); // what was written last
+    output.Finish();
     GetExitCodeProcess(process.get(), &run.exitCode);
     return run;
 }

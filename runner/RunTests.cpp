@@ -1,8 +1,8 @@
 // RunTests.exe, the test archive's runner: runs every test program beside it, one after the other,
 // each in a job object with a time limit, and writes one report for the user to send, whatever
-// happens: what each program printed as it printed it, whether it passed, and the display as
-// PimbrelReport.exe sees it. Its exit code is 0 when every program passed, otherwise how many
-// failed; kNotRun when it ran nothing (see Usage).
+// happens: what each program printed as it printed it (its beginning and its end, where it printed
+// much), whether it passed, and the display as PimbrelReport.exe sees it. Its exit code is 0 when
+// every program passed, otherwise how many failed; kNotRun when it ran nothing (see Usage).
 #include "runner/Checks.h"
 #include "win32/Paths.h"
 #include "runner/Report.h"
@@ -13,6 +13,7 @@
 
 #include <cwchar>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -20,6 +21,8 @@ namespace
 
 constexpr int kNotRun = 100;
 constexpr ULONGLONG kDefaultLimitS = 600; // ten minutes: a whole program on a slow machine
+// A day: more than any test program needs, and far from where milliseconds could wrap.
+constexpr ULONGLONG kMaxLimitS = 86400;
 // PimbrelReport.exe takes one look; a minute is plenty on any machine.
 constexpr ULONGLONG kDisplayLimitMs = 60000;
 
@@ -27,7 +30,8 @@ constexpr wchar_t kUsage[] =
     L"Usage: run-tests.cmd [--time-limit SECONDS] [--run-anyway] [REPORT.txt]\r\n"
     L"Runs every test program of this folder and writes one report, Pimbrel-test-report.txt in\r\n"
     L"the current folder unless named. Each program is ended, with whatever it started, after\r\n"
-    L"SECONDS (default 600). --run-anyway runs even beside an open Pimbrel or CAD window.\r\n"
+    L"SECONDS, digits alone, 1 to 86400 (default 600). --run-anyway runs even beside an open\r\n"
+    L"Pimbrel or CAD window.\r\n"
     L"Exit code: 0 all passed, otherwise how many failed; 100 nothing was run.\r\n";
 
 struct Options
@@ -38,6 +42,22 @@ struct Options
     bool valid = true;
 };
 
+// SECONDS as typed: digits alone (wcstoull would take a sign, spaces and wrap around), 1 to
+// kMaxLimitS; 0 where it is not.
+ULONGLONG ParseSeconds(std::wstring_view text)
+{
+    ULONGLONG seconds = 0;
+    for (const wchar_t c : text)
+    {
+        if (c < L'0' || c > L'9')
+            return 0;
+        seconds = seconds * 10 + (c - L'0');
+        if (seconds > kMaxLimitS)
+            return 0;
+    }
+    return seconds;
+}
+
 Options Parse(int argc, wchar_t **argv)
 {
     Options options;
@@ -46,9 +66,8 @@ Options Parse(int argc, wchar_t **argv)
         const std::wstring arg = argv[i];
         if (arg == L"--time-limit" && i + 1 < argc)
         {
-            wchar_t *end = nullptr;
-            options.limitS = std::wcstoull(argv[++i], &end, 10);
-            options.valid = *end == L'\0' && options.limitS > 0;
+            options.limitS = ParseSeconds(argv[++i]);
+            options.valid = options.limitS > 0;
         }
         else if (arg == L"--run-anyway")
             options.anyway = true;
@@ -88,32 +107,81 @@ void Tell(Report &report, const std::wstring &text)
     report.Line(text);
 }
 
-// The display as PimbrelReport.exe reports it, taken with no CAD program running, into the report.
+// "exit code 3"; a status in hex, and where it is the system's loader's, what it means: a program
+// that cannot be loaded ends with one of these before it runs a line of its own.
+std::wstring ExitCodeText(DWORD code)
+{
+    if (code < 0xC0000000)
+        return L"exit code " + std::to_wstring(code);
+    struct Status
+    {
+        DWORD code;
+        const wchar_t *meaning;
+    };
+    static constexpr Status kLoaderStatuses[] = {
+        {0xC0000135, L"a DLL it needs was not found"},
+        {0xC0000139, L"an entry point it needs was not found in a DLL"},
+        {0xC000007B, L"it or a DLL it needs is not a valid program for this Windows (bad image)"},
+        {0xC0000142, L"a DLL it needs failed to start"},
+    };
+    wchar_t hex[16];
+    std::swprintf(hex, std::size(hex), L"0x%08lX", code);
+    std::wstring text = L"exit code " + std::wstring(hex);
+    for (const Status &status : kLoaderStatuses)
+        if (status.code == code)
+            text += L", the system could not load it: " + std::wstring(status.meaning);
+    return text;
+}
+
+// The display as PimbrelReport.exe reports it, taken with no CAD program running, into the report,
+// and how it ended.
 void AddDisplay(const std::wstring &folder, Report &report)
 {
     report.Line(L"");
     report.Line(L"===== the display: PimbrelReport.exe =====");
-    wchar_t temp[MAX_PATH + 1]{};
-    GetTempPathW(MAX_PATH + 1, temp);
-    const std::wstring display = std::wstring(temp) + L"Pimbrel-test-display.txt";
+    // A file of this run's own, made empty here, so that a file of an earlier or a parallel run
+    // can never be taken for this machine's display.
+    wchar_t temp[MAX_PATH + 1]{}, made[MAX_PATH + 1]{};
+    if (!GetTempPathW(MAX_PATH + 1, temp) || !GetTempFileNameW(temp, L"PTD", 0, made))
+    {
+        report.Line(L"No file for the display could be made in the temporary folder: " +
+                    ErrorText(GetLastError()));
+        return;
+    }
+    const std::wstring display = made;
     const ProgramRun run = RunInJob(folder + L"PimbrelReport.exe", L"\"" + display + L"\"", folder,
                                     kDisplayLimitMs, report);
+    std::string text;
+    {
+        const UniqueFileHandle file(CreateFileW(display.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                nullptr, OPEN_EXISTING, 0, nullptr));
+        char buffer[4096];
+        DWORD n = 0;
+        while (file && ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr) && n > 0)
+            text.append(buffer, n);
+    }
+    DeleteFileW(display.c_str());
+    DeleteFileW((display.substr(0, display.find_last_of(L'.')) + L"-strip.bmp").c_str());
     if (run.startError)
         report.Line(L"PimbrelReport.exe could not be started: " + ErrorText(run.startError));
-    const UniqueFileHandle file(CreateFileW(display.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                            OPEN_EXISTING, 0, nullptr));
-    char buffer[4096];
-    DWORD n = 0;
-    while (file && ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr) && n > 0)
-        report.Write(std::string_view(buffer, n));
-    DeleteFileW(display.c_str());
-    DeleteFileW((display.substr(0, display.size() - 4) + L"-strip.bmp").c_str());
+    else if (run.timedOut)
+        report.Line(L"PimbrelReport.exe was still running after " + Seconds(kDisplayLimitMs) +
+                    L": ended");
+    else if (run.exitCode != 0)
+        report.Line(L"PimbrelReport.exe ended with " + ExitCodeText(run.exitCode));
+    if (text.empty() && !run.startError)
+        report.Line(L"It wrote no display.");
+    report.Write(text);
 }
 
 } // namespace
 
 int wmain(int argc, wchar_t **argv)
 {
+    // Inherited by every program it starts: one that cannot load (a DLL or an entry point
+    // missing) or that crashes outside a job then ends at once with its status, where the system
+    // would show a box that nobody answers and hold the program until the time limit.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     const Options options = Parse(argc, argv);
     if (!options.valid)
     {
@@ -177,12 +245,14 @@ int wmain(int argc, wchar_t **argv)
         if (run.startError)
             verdict = L"FAILED, could not be started: " + ErrorText(run.startError);
         else if (run.timedOut)
-            verdict = L"FAILED, still running at the time limit of " +
-                      std::to_wstring(options.limitS) + L" s: ended, with the " +
-                      Processes(run.leftRunning) + L" it started; its output up to then is above";
+            verdict =
+                L"FAILED, still running at the time limit of " + std::to_wstring(options.limitS) +
+                L" s: ended" +
+                (run.noJobError ? L""
+                                : L", with the " + Processes(run.leftRunning) + L" it started") +
+                L"; its output up to then is above";
         else if (run.exitCode != 0)
-            verdict = L"FAILED, exit code " + std::to_wstring(run.exitCode) + L", after " +
-                      Seconds(run.ms);
+            verdict = L"FAILED, " + ExitCodeText(run.exitCode) + L", after " + Seconds(run.ms);
         else
         {
             verdict = L"passed, after " + Seconds(run.ms);
@@ -190,6 +260,9 @@ int wmain(int argc, wchar_t **argv)
         }
         if (!run.timedOut && run.leftRunning > 0)
             verdict += L"; it left " + Processes(run.leftRunning) + L" running, ended with it";
+        if (run.noJobError && !run.startError)
+            verdict += L"; run without a job of its own (" + ErrorText(run.noJobError) +
+                       L"), so nothing it started was followed or ended";
         report.Line(L"===== " + name + L": " + verdict + L", ended " + Now() + L" =====");
         Print(name + L" " + verdict + L"\r\n");
     }

@@ -1,14 +1,23 @@
 // A test program made for runner_test, copied beside RunTests.exe under names that say what it
 // does: passes_test prints a line and ends with 0, fails_test ends with 3, hangs_test starts a
 // child copy of itself that never ends and then never ends either, leaves_child_test starts such a
-// child and ends with 0. The child holds a named event, named from PIMBREL_PROBE_TAG and the
-// probe's name, for as long as it lives, so that the test can tell that it is gone.
+// child and ends with 0, prints_without_end_test prints numbered lines as fast as it can for ever.
+// Each says first the error mode it inherited. The child holds a named event, named from
+// PIMBREL_PROBE_TAG and the probe's name, for as long as it lives, so that the test can tell that
+// it is gone. Copied as PimbrelReport.exe, it writes a display into the file named, or, where
+// PIMBREL_PROBE_DISPLAY is "none", writes nothing and ends with 3. Built with
+// PIMBREL_PROBE_NEEDS_DLL, it imports a function of RunnerProbeDll.dll, so that it cannot load
+// where that DLL is not beside it.
 #include "win32/UniqueHandle.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
+
+#ifdef PIMBREL_PROBE_NEEDS_DLL
+extern "C" __declspec(dllimport) int RunnerProbeDllAnswer();
+#endif
 
 namespace
 {
@@ -74,8 +83,23 @@ int wmain(int argc, wchar_t **argv)
         SetEvent(running.get());
         Sleep(INFINITE);
     }
-    std::printf("probe %ls started\n", name.c_str());
+    if (name == L"PimbrelReport")
+    {
+        wchar_t display[16]{};
+        GetEnvironmentVariableW(L"PIMBREL_PROBE_DISPLAY", display, 16);
+        if (std::wstring(display) == L"none" || argc != 2)
+            return 3;
+        const UniqueFileHandle file(
+            CreateFileW(argv[1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        const char text[] = "the display as the probe saw it\r\n";
+        DWORD written = 0;
+        return file && WriteFile(file.get(), text, sizeof text - 1, &written, nullptr) ? 0 : 7;
+    }
+    std::printf("probe %ls started, error mode 0x%x\n", name.c_str(), GetErrorMode());
     std::fflush(stdout);
+#ifdef PIMBREL_PROBE_NEEDS_DLL
+    std::printf("the DLL answers %d\n", RunnerProbeDllAnswer());
+#endif
     if (name == L"passes_test")
         return 0;
     if (name == L"fails_test")
@@ -89,6 +113,14 @@ int wmain(int argc, wchar_t **argv)
         std::printf("probe hangs_test hangs now\n");
         std::fflush(stdout);
         Sleep(INFINITE);
+    }
+    if (name == L"prints_without_end_test")
+    {
+        // Written in large blocks, as fast as the pipe takes them.
+        static char block[1 << 16];
+        std::setvbuf(stdout, block, _IOFBF, sizeof block);
+        for (unsigned long long line = 1;; ++line)
+            std::printf("line %llu of output without end\n", line);
     }
     std::printf("no such probe\n");
     return 6;

@@ -4,7 +4,10 @@ rem test program here, each with a time limit, and writes one report to send bac
 rem it: run-tests.cmd [--time-limit SECONDS] [--run-anyway] [REPORT.txt]. The report is named
 rem relative to the folder you type this in. Leave the mouse and keyboard alone until it ends: the
 rem tests put windows in front and read the screen's pixels.
-setlocal
+rem Delayed expansion, where the registry turns it on for every cmd, would eat each "!" of the
+rem folder and of the arguments; this file's own folder is found by the command extensions,
+rem which it may turn off too.
+setlocal EnableExtensions DisableDelayedExpansion
 rem Started from inside the zip, Explorer unpacks this file alone into a temporary folder.
 if not exist "%~dp0RunTests.exe" goto unpacked
 "%~dp0RunTests.exe" %*

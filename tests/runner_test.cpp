@@ -2,15 +2,20 @@
 // own beside probes made for the purpose (tests/RunnerProbe.cpp, copied under names that say what
 // each does), started as a separate process from the folder the user types in, its report and its
 // output read back. Real processes, real job objects: a probe that hangs is ended at the time
-// limit with the child it started, a probe that leaves a child running has it ended, a report
-// named relative to the caller's folder lands there whatever the folders are called, an old
-// read-only report gives a new file, and an open monitor or CAD window stops the run.
+// limit with the child it started, a probe that prints without end is ended too and its output cut
+// to its beginning and end, a probe that cannot load is said to at once, a report named relative to
+// the caller's folder lands there whatever the folders are called, an old read-only report gives a
+// new file, an open monitor or CAD window stops the run, a wrong time limit runs nothing, the
+// display check takes only its own file, run-tests.cmd starts it from a folder named with '!',
+// and, where no job can be had, each program runs without one.
 #include "host/ZelkCtrl2015.h"
+#include "runner/RunInJob.h"
 #include "runner/Text.h"
 #include "testsupport/ConsoleProcess.h"
 #include "testsupport/Platform.h"
 #include "testsupport/Process.h"
 #include "testsupport/Wait.h"
+#include "win32/ScopeExit.h"
 #include "win32/UniqueHandle.h"
 
 #include <windows.h>
@@ -18,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -59,13 +66,16 @@ class Scratch
     const fs::path path;
 };
 
-// RunTests.exe and the probes named (without .exe) copied into folder, which is made.
+// RunTests.exe and the probes named (without .exe) copied into folder, which is made:
+// cannot_load_test is the probe that imports from RunnerProbeDll.dll, which is left behind.
 void PlaceRunner(const fs::path &folder, const std::vector<std::wstring> &probes)
 {
     fs::create_directories(folder);
     fs::copy_file(PathBesideExe(L"RunTests.exe"), folder / L"RunTests.exe");
     for (const std::wstring &probe : probes)
-        fs::copy_file(PathBesideExe(L"RunnerProbe.exe"), folder / (probe + L".exe"));
+        fs::copy_file(PathBesideExe(probe == L"cannot_load_test" ? L"RunnerProbeNeedsDll.exe"
+                                                                 : L"RunnerProbe.exe"),
+                      folder / (probe + L".exe"));
 }
 
 struct RunnerRun
@@ -151,21 +161,53 @@ bool EventGone(const std::wstring &tag, const std::wstring &probe)
 // included, before it passes, and that is the machine's speed.
 constexpr DWORD kLimitS = kMachineWaitMs / 1000;
 
+// The number of the output line that begins at at ("\nline N of ...").
+unsigned long long LineNumber(const std::string &text, size_t at)
+{
+    return std::strtoull(text.c_str() + at + std::strlen("\nline "), nullptr, 10);
+}
+
+// Sets an environment variable, which the programs started inherit, until it goes.
+class SetVariable
+{
+  public:
+    SetVariable(const wchar_t *name, const std::wstring &value) : name_(name)
+    {
+        wchar_t old[32768];
+        const DWORD n = GetEnvironmentVariableW(name, old, 32768);
+        if (n > 0 && n < 32768)
+            old_ = std::wstring(old, n);
+        SetEnvironmentVariableW(name, value.c_str());
+    }
+    ~SetVariable()
+    {
+        SetEnvironmentVariableW(name_, old_ ? old_->c_str() : nullptr);
+    }
+    SetVariable(const SetVariable &) = delete;
+    SetVariable &operator=(const SetVariable &) = delete;
+
+  private:
+    const wchar_t *name_;
+    std::optional<std::wstring> old_;
+};
+
 TEST(Runner, EndsEachProgramWithWhatItStartedAndReportsItsOutputAsItCame)
 {
     const Scratch scratch(L"runner & probes");
     const std::wstring tag = std::to_wstring(GetCurrentProcessId());
     ASSERT_TRUE(SetEnvironmentVariableW(L"PIMBREL_PROBE_TAG", tag.c_str()));
-    PlaceRunner(scratch.path, {L"fails_test", L"hangs_test", L"leaves_child_test", L"passes_test"});
+    PlaceRunner(scratch.path, {L"cannot_load_test", L"fails_test", L"hangs_test",
+                               L"leaves_child_test", L"passes_test", L"prints_without_end_test"});
 
     const std::optional<RunnerRun> run =
         RunRunner(scratch.path, {L"--time-limit", std::to_wstring(kLimitS), L"report.txt"},
-                  scratch.path, kLimitS * 1000 + RunnerBound(4));
+                  scratch.path, 2 * kLimitS * 1000 + RunnerBound(6));
     ASSERT_TRUE(run) << "RunTests.exe did not end";
     const std::string report = ReadBytes(scratch.path / L"report.txt");
-    SCOPED_TRACE("the report:\n" + report + "\nwhat RunTests.exe printed:\n" + run->output);
-    EXPECT_EQ(run->exitCode, 2u) << "how many failed";
-    EXPECT_GE(run->ms, kLimitS * 1000) << "hangs_test ended before its time limit";
+    SCOPED_TRACE("the report:\n" + report.substr(0, 20000) + "\nwhat RunTests.exe printed:\n" +
+                 run->output);
+    EXPECT_EQ(run->exitCode, 4u) << "how many failed";
+    EXPECT_GE(run->ms, 2 * kLimitS * 1000) << "a program was ended before its time limit";
 
     struct Case
     {
@@ -175,16 +217,32 @@ TEST(Runner, EndsEachProgramWithWhatItStartedAndReportsItsOutputAsItCame)
         std::string ended;    // what its verdict says of the processes it left, if anything
         const wchar_t *child; // the probe whose child must be gone, if any
     };
+    const std::string timedOut =
+        ": FAILED, still running at the time limit of " + std::to_string(kLimitS) + " s: ended";
+    // Every program inherits the runner's error mode, SEM_FAILCRITICALERRORS and
+    // SEM_NOGPFAULTERRORBOX (0x3), so that none waits on a box, as Windows documents; Wine 8.0
+    // and 10.0 pass no error mode on to a child (0x0), and show no such box either.
+    // cannot_load_test, whose DLL is missing, ends at once with the loader's status, before it
+    // prints anything.
+    const bool passesNoErrorMode = WineMajor() == 8 || WineMajor() == 10;
+    const std::string errorMode = passesNoErrorMode ? "error mode 0x0" : "error mode 0x3";
+    std::printf("[ NOTE     ] %s: the probes must print %s\n", SystemName().c_str(),
+                errorMode.c_str());
     const Case cases[] = {
-        {"fails_test", "probe fails_test started", "===== fails_test: FAILED, exit code 3,", "",
-         nullptr},
+        {"cannot_load_test", "",
+         "===== cannot_load_test: FAILED, exit code 0xC0000135, the system could not load it: a "
+         "DLL it needs was not found, after",
+         "", nullptr},
+        {"fails_test", "probe fails_test started, " + errorMode,
+         "===== fails_test: FAILED, exit code 3,", "", nullptr},
         {"hangs_test", "probe hangs_test hangs now",
-         "===== hangs_test: FAILED, still running at the time limit of " + std::to_string(kLimitS) +
-             " s: ended, with the 1 process it started",
-         "", L"hangs_test"},
+         "===== hangs_test" + timedOut + ", with the 1 process it started", "", L"hangs_test"},
         {"leaves_child_test", "child process", "===== leaves_child_test: passed,",
          "it left 1 process running, ended with it", L"leaves_child_test"},
-        {"passes_test", "probe passes_test started", "===== passes_test: passed,", "", nullptr},
+        {"passes_test", "probe passes_test started, " + errorMode, "===== passes_test: passed,", "",
+         nullptr},
+        {"prints_without_end_test", "\nline 1 of output without end\r\n",
+         "===== prints_without_end_test" + timedOut, "", nullptr},
     };
     for (const Case &c : cases)
     {
@@ -202,7 +260,248 @@ TEST(Runner, EndsEachProgramWithWhatItStartedAndReportsItsOutputAsItCame)
             EXPECT_TRUE(EventGone(tag, c.child)) << "its child is still running";
         }
     }
-    EXPECT_TRUE(EndsWithSummary(report, 2, 4));
+
+    // Of the output without end the report keeps the beginning and the end, and says how much it
+    // left out between them.
+    const std::string printer = Section(report, "prints_without_end_test");
+    const size_t cut = printer.find(" bytes of its output left out here; its last ");
+    ASSERT_NE(cut, std::string::npos) << "its output was not cut";
+    const size_t lastBefore = printer.rfind("\nline ", cut),
+                 firstAfter = printer.find("\nline ", cut);
+    ASSERT_NE(lastBefore, std::string::npos) << "its beginning is not kept";
+    ASSERT_NE(firstAfter, std::string::npos) << "its end is not kept";
+    EXPECT_GT(LineNumber(printer, firstAfter), LineNumber(printer, lastBefore) + 1)
+        << "nothing left out between its beginning and its end";
+    EXPECT_LT(printer.size(), kOutputHeadBytes + kOutputTailBytes + 4096)
+        << "more of its output kept than its beginning and its end";
+    EXPECT_TRUE(EndsWithSummary(report, 2, 6));
+}
+
+// --time-limit takes digits alone, 1 to 86400: anything else, a sign, a space, a unit, a value
+// that would wrap around, prints the usage and runs nothing, not even a report.
+TEST(Runner, TakesATimeLimitOfDigitsAloneUpToADay)
+{
+    const Scratch scratch(L"time limit");
+    PlaceRunner(scratch.path, {L"passes_test"});
+    struct Case
+    {
+        const wchar_t *limit;
+        bool runs;
+    };
+    const Case cases[] = {
+        {L"-1", false},
+        {L" 5", false},
+        {L"5 ", false},
+        {L"+5", false},
+        {L"5s", false},
+        {L"0", false},
+        {L"", false},
+        {L"86401", false},
+        {L"86400", true},
+        // Times 1000 this wraps around to 384 ms; the next, beyond 2^64, saturated to 2^64 - 1.
+        {L"18446744073709552", false},
+        {L"18446744073709551617", false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE("--time-limit \"" + Utf8(c.limit) + "\"");
+        const fs::path named = scratch.path / L"report.txt";
+        fs::remove(named);
+        const std::optional<RunnerRun> run = RunRunner(
+            scratch.path, {L"--time-limit", c.limit, L"report.txt"}, scratch.path, RunnerBound(1));
+        ASSERT_TRUE(run) << "RunTests.exe did not end";
+        SCOPED_TRACE("what RunTests.exe printed:\n" + run->output);
+        if (c.runs)
+        {
+            EXPECT_EQ(run->exitCode, 0u);
+            const std::string report = ReadBytes(named);
+            EXPECT_NE(report.find("each ended after " + Utf8(c.limit) + " s\r\n"),
+                      std::string::npos)
+                << report;
+            EXPECT_TRUE(EndsWithSummary(report, 1, 1)) << report;
+            continue;
+        }
+        EXPECT_EQ(run->exitCode, kNotRun);
+        EXPECT_NE(run->output.find("Usage: run-tests.cmd [--time-limit SECONDS]"),
+                  std::string::npos);
+        EXPECT_NE(run->output.find("1 to 86400"), std::string::npos);
+        EXPECT_FALSE(fs::exists(named)) << "a report was written";
+    }
+}
+
+// The display check writes a file of its own in the temporary folder, never one that an earlier
+// or a parallel run left, and removes it; the report says how the check ended.
+TEST(Runner, TakesTheDisplayFromAFileOfItsOwnAndSaysHowTheCheckEnded)
+{
+    struct Case
+    {
+        const wchar_t *display; // the probe's PIMBREL_PROBE_DISPLAY; nullptr: no PimbrelReport.exe
+        std::string said;
+    };
+    const Case cases[] = {
+        {nullptr, "PimbrelReport.exe could not be started: error 2"},
+        {L"writes", "the display as the probe saw it\r\n"},
+        {L"none", "PimbrelReport.exe ended with exit code 3\r\nIt wrote no display.\r\n"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.display ? Utf8(c.display) : "no PimbrelReport.exe");
+        const Scratch scratch(L"display");
+        std::vector<std::wstring> probes = {L"passes_test"};
+        if (c.display)
+            probes.push_back(L"PimbrelReport");
+        PlaceRunner(scratch.path / L"tests", probes);
+        // The temporary folder the runner sees, holding a display an earlier version of it left
+        // under the one name it always used.
+        const fs::path temp = scratch.path / L"temp";
+        fs::create_directories(temp);
+        std::ofstream(temp / L"Pimbrel-test-display.txt", std::ios::binary) << "an old display";
+        std::optional<RunnerRun> run;
+        {
+            const SetVariable tmp(L"TMP", temp.wstring() + L"\\");
+            const SetVariable display(L"PIMBREL_PROBE_DISPLAY", c.display ? c.display : L"");
+            run = RunRunner(scratch.path / L"tests", {L"report.txt"}, scratch.path, RunnerBound(2));
+        }
+        ASSERT_TRUE(run) << "RunTests.exe did not end";
+        const std::string report = ReadBytes(scratch.path / L"report.txt");
+        SCOPED_TRACE("the report:\n" + report);
+        EXPECT_EQ(run->exitCode, 0u);
+        const size_t begin = report.find("===== the display: PimbrelReport.exe =====");
+        const size_t end = report.find("===== passes_test, started");
+        ASSERT_LT(begin, end);
+        const std::string display = report.substr(begin, end - begin);
+        EXPECT_NE(display.find(c.said), std::string::npos);
+        EXPECT_EQ(report.find("an old display"), std::string::npos);
+        std::vector<std::string> left;
+        for (const auto &entry : fs::directory_iterator(temp))
+            left.push_back(Utf8(entry.path().filename().wstring()));
+        EXPECT_EQ(left, std::vector<std::string>{"Pimbrel-test-display.txt"})
+            << "the check left a file behind";
+    }
+}
+
+// A process in a job goes into a second job only where the system nests jobs (Windows 8 on) and
+// neither job limits its user interface; the runner may itself run in such a job, with no
+// breakaway, as some remote shells and CI runners start programs. Each program then runs without
+// a job of its own, the time limit ending it alone, and its verdict says so.
+TEST(Runner, RunsEachProgramWithoutAJobOfItsOwnWhereNoneCanBeHad)
+{
+    const Scratch scratch(L"in a job");
+    PlaceRunner(scratch.path, {L"fails_test", L"passes_test", L"prints_without_end_test"});
+    // The job the runner runs in: no breakaway, a limit on its user interface that keeps any job
+    // from nesting in it, and whatever is left in it ends when it goes.
+    const auto outerJob = [] {
+        UniqueKernelHandle job(CreateJobObjectW(nullptr, nullptr));
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        JOBOBJECT_BASIC_UI_RESTRICTIONS ui{JOB_OBJECT_UILIMIT_EXITWINDOWS};
+        if (job &&
+            !(SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
+                                      sizeof limits) &&
+              SetInformationJobObject(job.get(), JobObjectBasicUIRestrictions, &ui, sizeof ui)))
+            job.reset();
+        return job;
+    };
+    const UniqueKernelHandle outer = outerJob();
+    ASSERT_TRUE(outer);
+
+    // Whether this system puts a process of such a job into a second job, as the runner will try:
+    // a suspended probe tried.
+    const UniqueKernelHandle tried = outerJob(), second(CreateJobObjectW(nullptr, nullptr));
+    ASSERT_TRUE(tried && second);
+    const StartedProcess probe = StartProcess((scratch.path / L"passes_test.exe").wstring(), {},
+                                              nullptr, {}, CREATE_SUSPENDED);
+    const bool inOne = AssignProcessToJobObject(tried.get(), probe.process.get());
+    const bool nests = inOne && AssignProcessToJobObject(second.get(), probe.process.get());
+    const DWORD nestError = nests ? 0 : GetLastError();
+    TerminateProcess(probe.process.get(), 1);
+    ASSERT_TRUE(inOne);
+    std::printf("[ NOTE     ] %s %s\n", SystemName().c_str(),
+                nests ? "nests a job in a job that limits its user interface: each program has a "
+                        "job of its own"
+                      : ("puts no process of a job that limits its user interface into another "
+                         "(error " +
+                         std::to_string(nestError) + "): each program runs without a job")
+                            .c_str());
+    // Windows documents that it nests no job there.
+    if (!WineVersion())
+    {
+        EXPECT_FALSE(nests);
+    }
+
+    constexpr DWORD limitS = 5; // the printer needs only to start
+    ConsoleProcess runner((scratch.path / L"RunTests.exe").wstring(),
+                          {L"--time-limit", std::to_wstring(limitS), L"report.txt"},
+                          scratch.path.wstring(), CREATE_SUSPENDED);
+    {
+        const UniqueKernelHandle process(
+            OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, runner.Id()));
+        ASSERT_TRUE(process && AssignProcessToJobObject(outer.get(), process.get()));
+    }
+    runner.Resume();
+    const std::optional<DWORD> code = runner.Exit(limitS * 1000 + RunnerBound(3));
+    ASSERT_TRUE(code) << "RunTests.exe did not end";
+    const std::string report = ReadBytes(scratch.path / L"report.txt");
+    SCOPED_TRACE("the report:\n" + report.substr(0, 20000) + "\nwhat RunTests.exe printed:\n" +
+                 runner.Output());
+    EXPECT_EQ(*code, 2u);
+    const std::string noJob = "; run without a job of its own (error " + std::to_string(nestError);
+    const std::string verdicts[] = {
+        "===== fails_test: FAILED, exit code 3, after ",
+        "===== passes_test: passed, after ",
+        "===== prints_without_end_test: FAILED, still running at the time limit of " +
+            std::to_string(limitS) + " s: ended" +
+            (nests ? ", with the 0 processes it started" : "") + "; its output up to then is above",
+    };
+    for (const std::string &verdict : verdicts)
+    {
+        SCOPED_TRACE(verdict);
+        const size_t at = report.find(verdict);
+        ASSERT_NE(at, std::string::npos);
+        const std::string line = report.substr(at, report.find('\n', at) - at);
+        EXPECT_EQ(line.find(noJob) != std::string::npos, !nests) << line;
+    }
+    EXPECT_TRUE(EndsWithSummary(report, 1, 3));
+}
+
+// run-tests.cmd started by cmd from a folder whose name holds '!', with an argument that holds one
+// too, where delayed expansion is on for every cmd (the registry's DelayedExpansion, or /V:ON):
+// the runner is found beside it and gets the argument whole.
+TEST(Runner, RunTestsCmdTakesAFolderAndArgumentsWithExclamationMarks)
+{
+    // Whether this system's cmd expands !NAME! under /V:ON at all: where it does not, nothing it
+    // does to a '!' can be seen.
+    const SetVariable variable(L"PIMBREL_EXPANDED", L"expanded");
+    ConsoleProcess probe(CommandLine{L"cmd.exe /V:ON /c echo !PIMBREL_EXPANDED!"});
+    ASSERT_TRUE(probe.Exit(kMachineWaitMs)) << "cmd did not end";
+    const bool expands = probe.Output().find("expanded") != std::string::npos &&
+                         probe.Output().find("!PIMBREL") == std::string::npos;
+    for (const wchar_t *expansion : {L"/V:OFF", L"/V:ON"})
+    {
+        SCOPED_TRACE(Utf8(expansion));
+        if (std::wstring(expansion) == L"/V:ON" && !expands)
+        {
+            std::printf("[  SKIPPED ] /V:ON: the cmd of %s does not expand !NAME!\n",
+                        SystemName().c_str());
+            continue;
+        }
+        const Scratch scratch(L"cmd");
+        const fs::path tests = scratch.path / L"tests!one";
+        PlaceRunner(tests, {L"passes_test"});
+        fs::copy_file(PathBesideExe(L"run-tests.cmd"), tests / L"run-tests.cmd");
+        // Named relative to the folder it is typed in, as a user types it; a batch file named
+        // alone on the line is started without delayed expansion of the line itself.
+        ConsoleProcess cmd(CommandLine{L"cmd.exe " + std::wstring(expansion) +
+                                       L" /c tests!one\\run-tests.cmd my!report.txt"},
+                           scratch.path.wstring());
+        const std::optional<DWORD> code = cmd.Exit(RunnerBound(1));
+        ASSERT_TRUE(code) << "cmd did not end";
+        SCOPED_TRACE("what cmd printed:\n" + cmd.Output());
+        EXPECT_EQ(*code, 0u);
+        EXPECT_EQ(cmd.Output().find("Unpack the whole zip"), std::string::npos);
+        EXPECT_TRUE(EndsWithSummary(ReadBytes(scratch.path / L"my!report.txt"), 1, 1));
+    }
+    std::printf("[ NOTE     ] run-tests.cmd under the cmd of %s\n", SystemName().c_str());
 }
 
 // The report named as a user names it, relative to the folder they type in, whatever the folders

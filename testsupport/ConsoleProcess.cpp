@@ -9,6 +9,18 @@
 ConsoleProcess::ConsoleProcess(const std::wstring &exePath, const std::vector<std::wstring> &args,
                                const std::wstring &folder, DWORD flags)
 {
+    const UniqueKernelHandle writeEnd = MakePipe();
+    started_ = StartProcess(exePath, args, writeEnd.get(), folder, flags);
+}
+
+ConsoleProcess::ConsoleProcess(const CommandLine &commandLine, const std::wstring &folder)
+{
+    const UniqueKernelHandle writeEnd = MakePipe();
+    started_ = StartCommandLine(commandLine.text, writeEnd.get(), folder);
+}
+
+UniqueKernelHandle ConsoleProcess::MakePipe()
+{
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     HANDLE read = nullptr, write = nullptr;
     if (!CreatePipe(&read, &write, &inheritable, 0))
@@ -16,9 +28,8 @@ ConsoleProcess::ConsoleProcess(const std::wstring &exePath, const std::vector<st
     readEnd_.reset(read);
     // Only the program gets the write end; ours goes once it is started, so that the pipe breaks
     // when the program ends. Our read end stays ours.
-    const UniqueKernelHandle writeEnd(write);
     SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-    started_ = StartProcess(exePath, args, writeEnd.get(), folder, flags);
+    return UniqueKernelHandle(write);
 }
 
 void ConsoleProcess::Resume() const

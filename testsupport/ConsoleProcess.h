@@ -12,6 +12,12 @@
 #include <string>
 #include <vector>
 
+// A command line given whole, as StartCommandLine takes it.
+struct CommandLine
+{
+    std::wstring text;
+};
+
 class ConsoleProcess
 {
   public:
@@ -19,10 +25,17 @@ class ConsoleProcess
     // folder, that is its current folder; flags are CreateProcessW's.
     ConsoleProcess(const std::wstring &exePath, const std::vector<std::wstring> &args,
                    const std::wstring &folder = {}, DWORD flags = 0);
+    // A command line given whole (StartCommandLine).
+    ConsoleProcess(const CommandLine &commandLine, const std::wstring &folder = {});
     ~ConsoleProcess();
     ConsoleProcess(const ConsoleProcess &) = delete;
     ConsoleProcess &operator=(const ConsoleProcess &) = delete;
 
+    // Its process's id.
+    DWORD Id() const
+    {
+        return started_.processId;
+    }
     // Lets a program started with CREATE_SUSPENDED run.
     void Resume() const;
     // All it has written so far; never waits.
@@ -32,6 +45,9 @@ class ConsoleProcess
     std::optional<DWORD> Exit(DWORD waitMs);
 
   private:
+    // The write end of a new pipe, inheritable, whose read end is kept.
+    UniqueKernelHandle MakePipe();
+
     UniqueKernelHandle readEnd_;
     StartedProcess started_;
     std::string output_;

@@ -1,7 +1,9 @@
 // Starting the programs the tests and the benchmark run beside themselves.
 #include "testsupport/Process.h"
+#include "testsupport/Narrow.h"
 
 #include <stdexcept>
+#include <utility>
 
 std::wstring PathBesideExe(std::wstring_view fileName)
 {
@@ -28,6 +30,12 @@ StartedProcess StartProcess(const std::wstring &exePath, const std::vector<std::
     std::wstring commandLine = L"\"" + exePath + L"\"";
     for (const std::wstring &arg : args)
         commandLine += L" \"" + arg + L"\"";
+    return StartCommandLine(std::move(commandLine), output, folder, flags);
+}
+
+StartedProcess StartCommandLine(std::wstring commandLine, HANDLE output, const std::wstring &folder,
+                                DWORD flags)
+{
     STARTUPINFOW si{};
     si.cb = sizeof si;
     if (output)
@@ -40,12 +48,8 @@ StartedProcess StartProcess(const std::wstring &exePath, const std::vector<std::
     // passes on every inheritable handle of ours: the output handle is the only one we make.
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, output != nullptr, flags,
                         nullptr, folder.empty() ? nullptr : folder.c_str(), &si, &pi))
-    {
-        const std::wstring_view name =
-            std::wstring_view(exePath).substr(std::wstring_view(exePath).find_last_of(L"\\/") + 1);
-        throw std::runtime_error("cannot start " + std::string(name.begin(), name.end()) +
-                                 ": error " + std::to_string(GetLastError()));
-    }
+        throw std::runtime_error("cannot start " + Narrow(commandLine) + ": error " +
+                                 std::to_string(GetLastError()));
     const UniqueKernelHandle thread(pi.hThread);
     return {UniqueKernelHandle(pi.hProcess), pi.dwProcessId, pi.dwThreadId};
 }

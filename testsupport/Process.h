@@ -25,6 +25,11 @@ StartedProcess StartProcess(const std::wstring &exePath, const std::vector<std::
                             HANDLE output = nullptr, const std::wstring &folder = {},
                             DWORD flags = 0);
 
+// Starts a command line as it is given, for a program that reads it in its own way, as cmd.exe
+// reads its switches and what follows /c; otherwise as StartProcess.
+StartedProcess StartCommandLine(std::wstring commandLine, HANDLE output = nullptr,
+                                const std::wstring &folder = {}, DWORD flags = 0);
+
 // Ends a started process on every path: asks its window to close (when one is given), waits up
 // to waitMs for it to go, and terminates it if it has not, waiting for that too.
 void EndProcess(HANDLE process, HWND window, DWORD waitMs);
