@@ -1,8 +1,9 @@
 // Finding the test programs beside the runner and the windows that would be in the tests' way.
 #include "runner/Checks.h"
-#include "win32/Paths.h"
 
+#include "examples/FreshReady.h"
 #include "host/ZelkCtrl2015.h"
+#include "win32/Paths.h"
 #include "win32/UniqueHandle.h"
 
 #include <windows.h>
@@ -28,6 +29,14 @@ std::wstring ProgramOf(HWND window)
     return program;
 }
 
+// Any program may have a window of the monitor's class and caption (the defaults of a kind of
+// program); the monitor is the one that answers its message with anything but 0.
+bool AnswersAsMonitor(HWND window)
+{
+    pimbrel::LastLook look;
+    return pimbrel::AskLastLook(window, 1000, look) && pimbrel::Encode(look) != 0;
+}
+
 struct Found
 {
     std::vector<std::wstring> windows;
@@ -47,7 +56,8 @@ BOOL CALLBACK Look(HWND window, LPARAM param) noexcept
         wchar_t title[512]{};
         GetWindowTextW(window, title, static_cast<int>(std::size(title)));
         const std::wstring_view cls(className), text(title);
-        if (cls == L"TForm2" && text == L"Form2")
+        if (cls == pimbrel::kMonitorClass && text == pimbrel::kMonitorCaption &&
+            AnswersAsMonitor(window))
             found.windows.push_back(L"a Pimbrel monitor window (\"Form2\") of " +
                                     ProgramOf(window));
         else if (cls == kCadMainClass &&

@@ -1,7 +1,7 @@
 // Opening the report where the user asked, or a new file where that cannot be written.
 #include "runner/Report.h"
-#include "win32/Paths.h"
 #include "runner/Text.h"
+#include "win32/Paths.h"
 
 namespace
 {

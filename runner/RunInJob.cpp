@@ -77,7 +77,7 @@ class KeptOutput
 // runner here, its time limit never checked.
 void Drain(HANDLE pipe, KeptOutput &output, ULONGLONG until)
 {
-    static char buffer[1 << 16];
+    char buffer[1 << 16]; // 64 KiB of the runner's 1 MiB stack
     DWORD available = 0;
     while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available)
     {

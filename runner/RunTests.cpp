@@ -4,10 +4,10 @@
 // much), whether it passed, and the display as PimbrelReport.exe sees it. Its exit code is 0 when
 // every program passed, otherwise how many failed; kNotRun when it ran nothing (see Usage).
 #include "runner/Checks.h"
-#include "win32/Paths.h"
 #include "runner/Report.h"
 #include "runner/RunInJob.h"
 #include "runner/Text.h"
+#include "win32/Paths.h"
 
 #include <windows.h>
 

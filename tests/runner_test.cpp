@@ -8,6 +8,7 @@
 // new file, an open monitor or CAD window stops the run, a wrong time limit runs nothing, the
 // display check takes only its own file, run-tests.cmd starts it from a folder named with '!',
 // and, where no job can be had, each program runs without one.
+#include "app/LastLookMessage.h"
 #include "host/ZelkCtrl2015.h"
 #include "runner/RunInJob.h"
 #include "runner/Text.h"
@@ -612,26 +613,37 @@ TEST(Runner, WritesANewFileWhereTheNamedReportCannotBeWritten)
     }
 }
 
+// Answers the monitor's message as a monitor after its first look, READY, where the window's
+// user data says so; as any window that does not know it, with 0, elsewhere.
 LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    static const UINT lastLook = RegisterWindowMessageW(pimbrel::kLastLookMessage);
+    if (message == lastLook && GetWindowLongPtrW(window, GWLP_USERDATA))
+        return pimbrel::Encode({1, pimbrel::Verdict::Ready, false});
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-// A top-level window of this process of the class and title given.
-UniqueWindow OpenWindow(const std::wstring &className, const std::wstring &title)
+// A top-level window of this process of the class and title given, answering the monitor's
+// message as a monitor does or not.
+UniqueWindow OpenWindow(const std::wstring &className, const std::wstring &title,
+                        bool answersAsMonitor = false)
 {
     WNDCLASSW wc{};
     wc.lpfnWndProc = PlainWindowProc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = className.c_str();
     RegisterClassW(&wc); // fails harmlessly when the class is registered already
-    return UniqueWindow(CreateWindowExW(0, className.c_str(), title.c_str(), WS_OVERLAPPEDWINDOW,
+    UniqueWindow window(CreateWindowExW(0, className.c_str(), title.c_str(), WS_OVERLAPPEDWINDOW,
                                         100, 100, 300, 200, nullptr, nullptr, wc.hInstance,
                                         nullptr));
+    if (window)
+        SetWindowLongPtrW(window.get(), GWLP_USERDATA, answersAsMonitor);
+    return window;
 }
 
 // A monitor window or a window of the watched CAD program, open already, stops the run, named
-// with its program; a window of another title does not. --run-anyway runs beside it.
+// with its program; a window of another title does not, nor another program's window of the
+// monitor's class and caption, which does not answer its message. --run-anyway runs beside it.
 TEST(Runner, RefusesToRunBesideAnOpenMonitorOrCadWindowAndNamesIt)
 {
     const Scratch scratch(L"windows");
@@ -640,19 +652,22 @@ TEST(Runner, RefusesToRunBesideAnOpenMonitorOrCadWindowAndNamesIt)
     struct Case
     {
         std::wstring className, title;
+        bool answersAsMonitor;
         bool refused;
     };
     const Case cases[] = {
-        {L"TForm2", L"Form2", true},
-        {cad, L"DraftSight - [Drawing1.dwg]", true},
-        {cad, L"ARES Commander 2015 - [Part 7.dwg]", true},
-        {cad, L"DraftSight", false},
-        {L"TForm2", L"Form3", false},
+        {L"TForm2", L"Form2", true, true},
+        {cad, L"DraftSight - [Drawing1.dwg]", false, true},
+        {cad, L"ARES Commander 2015 - [Part 7.dwg]", false, true},
+        {cad, L"DraftSight", false, false},
+        {L"TForm2", L"Form3", true, false},
+        {L"TForm2", L"Form2", false, false},
     };
     for (const Case &c : cases)
     {
-        SCOPED_TRACE(Utf8(c.className + L" \"" + c.title + L"\""));
-        const UniqueWindow window = OpenWindow(c.className, c.title);
+        SCOPED_TRACE(Utf8(c.className + L" \"" + c.title + L"\"") +
+                     (c.answersAsMonitor ? ", answering as a monitor" : ""));
+        const UniqueWindow window = OpenWindow(c.className, c.title, c.answersAsMonitor);
         ASSERT_TRUE(window);
         const std::optional<RunnerRun> run =
             RunRunner(scratch.path, {L"report.txt"}, scratch.path, RunnerBound(1));
@@ -677,7 +692,7 @@ TEST(Runner, RefusesToRunBesideAnOpenMonitorOrCadWindowAndNamesIt)
         }
     }
 
-    const UniqueWindow monitor = OpenWindow(L"TForm2", L"Form2");
+    const UniqueWindow monitor = OpenWindow(L"TForm2", L"Form2", true);
     ASSERT_TRUE(monitor);
     const std::optional<RunnerRun> anyway =
         RunRunner(scratch.path, {L"--run-anyway", L"report.txt"}, scratch.path, RunnerBound(1));
