@@ -607,6 +607,21 @@ class InProcessWait
     std::jthread thread_; // last: started once the members it writes exist
 };
 
+// What a script may run right after its command, each with its defaults: the example's wait and
+// the README's rule in this process, and WaitForReady.exe.
+struct ScriptWaits
+{
+    static constexpr const char *kNames[] = {"WaitForFreshReady", "the README's rule"};
+    InProcessWait inProcess[2] = {
+        InProcessWait([] {
+            return pimbrel::WaitForFreshReady(kMachineWaitMs, pimbrel::kSettleMs,
+                                              [](const wchar_t *) {});
+        }),
+        InProcessWait([] { return ReadmeScriptWait(kMachineWaitMs, pimbrel::kSettleMs); }),
+    };
+    ConsoleProcess example = StartExample(std::vector<std::wstring>{});
+};
+
 // A script's command whose response the CAD program draws only a moment after the command reaches
 // it (the stand-in's lag: it answers every message meanwhile, as a CAD program whose keys wait
 // behind the looks' messages), given at every phase of the monitor's period, for lags up to the
@@ -623,7 +638,7 @@ TEST(SlowResponse, NoWaitEndsReadyBeforeTheCommandsResponseHasShownAndGone)
     StandInProcess standIn;
     MonitorProcess monitor;
     ASSERT_TRUE(WaitFor([&] { return monitor.Status() == L"READY"; }));
-    const char *const names[] = {"WaitForFreshReady", "the README's rule"};
+    const auto &names = ScriptWaits::kNames;
     std::vector<ULONGLONG> readyMs[2];
     ULONGLONG slowestShownMs = 0;
     for (const DWORD lag : kLagsMs)
@@ -640,14 +655,7 @@ TEST(SlowResponse, NoWaitEndsReadyBeforeTheCommandsResponseHasShownAndGone)
                 Sleep(1);
             const ULONGLONG commandAt = GetTickCount64();
             standIn.Send(L"pattern=busy"); // taken at once, drawn lag ms later
-            InProcessWait waits[] = {
-                InProcessWait([] {
-                    return pimbrel::WaitForFreshReady(kMachineWaitMs, pimbrel::kSettleMs,
-                                                      [](const wchar_t *) {});
-                }),
-                InProcessWait([] { return ReadmeScriptWait(kMachineWaitMs, pimbrel::kSettleMs); }),
-            };
-            ConsoleProcess example = StartExample(std::vector<std::wstring>{});
+            ScriptWaits waits;
 
             // The response reaches the screen and shows for two looks or more.
             ASSERT_TRUE(WaitFor([&] { return !ScreenShowsReadyStrip(standIn); }));
@@ -660,11 +668,11 @@ TEST(SlowResponse, NoWaitEndsReadyBeforeTheCommandsResponseHasShownAndGone)
             if (shownMs < pimbrel::kSettleMs)
             {
                 for (int w = 0; w < 2; ++w)
-                    EXPECT_FALSE(waits[w].Returned())
+                    EXPECT_FALSE(waits.inProcess[w].Returned())
                         << names[w] << " ended before the response had gone, shown after "
                         << shownMs << " ms";
-                EXPECT_FALSE(example.Exit(0).has_value())
-                    << "shown after " << shownMs << " ms: " << example.Output();
+                EXPECT_FALSE(waits.example.Exit(0).has_value())
+                    << "shown after " << shownMs << " ms: " << waits.example.Output();
             }
 
             // The line empty again at once.
@@ -675,17 +683,17 @@ TEST(SlowResponse, NoWaitEndsReadyBeforeTheCommandsResponseHasShownAndGone)
             const std::uint32_t firstAfter = afterDone.lookUnderWay ? 2 : 1;
             for (int w = 0; w < 2; ++w)
             {
-                const pimbrel::WaitResult result = waits[w].Join();
-                readyMs[w].push_back(waits[w].ReturnedAt() - doneAt);
+                const pimbrel::WaitResult result = waits.inProcess[w].Join();
+                readyMs[w].push_back(waits.inProcess[w].ReturnedAt() - doneAt);
                 EXPECT_EQ(result.exitCode, pimbrel::kReady) << names[w];
                 EXPECT_LE(pimbrel::LooksSince(afterDone.number, result.last.number), firstAfter + 1)
                     << names[w] << ": READY from look " << result.last.number
                     << ", line empty at look " << afterDone.number
                     << (afterDone.lookUnderWay ? " (one under way)" : "");
             }
-            EXPECT_EQ(example.Exit(kMachineWaitMs), 0u) << example.Output();
-            EXPECT_TRUE(Plain(example.Output()).ends_with("status line: \"READY\"\n"))
-                << example.Output();
+            EXPECT_EQ(waits.example.Exit(kMachineWaitMs), 0u) << waits.example.Output();
+            EXPECT_TRUE(Plain(waits.example.Output()).ends_with("status line: \"READY\"\n"))
+                << waits.example.Output();
         }
     for (int w = 0; w < 2; ++w)
     {
@@ -713,7 +721,7 @@ TEST(PausedResponse, NoWaitTakesTheReadyOfTheFirstLookAnsweredAfterThePause)
     MonitorProcess monitor;
     ASSERT_TRUE(WaitFor([&] { return monitor.Status() == L"READY"; }));
     std::printf("%s\n", SystemName().c_str());
-    const char *const names[] = {"WaitForFreshReady", "the README's rule"};
+    const auto &names = ScriptWaits::kNames;
     for (const DWORD pause : kPausesMs)
         for (const DWORD lag : kLagsMs)
         {
@@ -724,14 +732,7 @@ TEST(PausedResponse, NoWaitTakesTheReadyOfTheFirstLookAnsweredAfterThePause)
             const std::uint32_t before = Ask(monitor).number;
             ASSERT_TRUE(WaitFor([&] { return Ask(monitor).number != before; }));
             standIn.Send(L"pattern=busy"); // the pause begins as it is taken
-            InProcessWait waits[] = {
-                InProcessWait([] {
-                    return pimbrel::WaitForFreshReady(kMachineWaitMs, pimbrel::kSettleMs,
-                                                      [](const wchar_t *) {});
-                }),
-                InProcessWait([] { return ReadmeScriptWait(kMachineWaitMs, pimbrel::kSettleMs); }),
-            };
-            ConsoleProcess example = StartExample(std::vector<std::wstring>{});
+            ScriptWaits waits;
 
             // The prompt reaches the screen after the pause and shows for two looks or more.
             ASSERT_TRUE(WaitFor([&] { return !ScreenShowsReadyStrip(standIn); }));
@@ -739,19 +740,19 @@ TEST(PausedResponse, NoWaitTakesTheReadyOfTheFirstLookAnsweredAfterThePause)
             ASSERT_TRUE(
                 WaitFor([&] { return pimbrel::LooksSince(shown, Ask(monitor).number) >= 2; }));
             for (int w = 0; w < 2; ++w)
-                EXPECT_FALSE(waits[w].Returned())
+                EXPECT_FALSE(waits.inProcess[w].Returned())
                     << names[w] << " ended before the prompt had gone";
-            EXPECT_FALSE(example.Exit(0).has_value()) << example.Output();
+            EXPECT_FALSE(waits.example.Exit(0).has_value()) << waits.example.Output();
 
             // The line empty again at once.
             standIn.Send(L"pause=0");
             standIn.Send(L"lag=0");
             standIn.Send(L"pattern=ready");
             for (int w = 0; w < 2; ++w)
-                EXPECT_EQ(waits[w].Join().exitCode, pimbrel::kReady) << names[w];
-            EXPECT_EQ(example.Exit(kMachineWaitMs), 0u) << example.Output();
-            EXPECT_TRUE(Plain(example.Output()).ends_with("status line: \"READY\"\n"))
-                << example.Output();
+                EXPECT_EQ(waits.inProcess[w].Join().exitCode, pimbrel::kReady) << names[w];
+            EXPECT_EQ(waits.example.Exit(kMachineWaitMs), 0u) << waits.example.Output();
+            EXPECT_TRUE(Plain(waits.example.Output()).ends_with("status line: \"READY\"\n"))
+                << waits.example.Output();
         }
 }
 
