@@ -4,7 +4,7 @@
 // example cannot go stale. Its wait (examples/FreshReady.h) is also run in this process, as a
 // script that reads the monitor from its own process does: a process start under Wine takes
 // longer than a look, and would hide a READY taken from a look made before the command. So is the
-// README's rule, followed to the letter by a script of this file's own.
+// rule of docs/scripting.md, followed to the letter by a script of this file's own.
 #include "app/Strip.h"
 #include "examples/FreshReady.h"
 #include "host/ZelkCtrl2015.h"
@@ -507,7 +507,7 @@ TEST(WaitForReadyExample, FollowsTheMonitorNotAnotherProgramsWindowOfItsClassAnd
     EXPECT_EQ(Plain(example.Output()), "status line: \"READY\"\n");
 }
 
-// The README's rule, followed to the letter by a script's own code: the monitor's window, the
+// The scripting rule, followed to the letter by a script's own code: the monitor's window, the
 // first of its class and caption that answers anything but 0, found once and its handle kept; asked
 // once right after the command (n0, u0); READY taken only from a look numbered n0 + 1 + u0 or
 // later, and only once such a look has read BUSY on the screen, or from a look numbered n1 + 1 + u1
@@ -515,7 +515,7 @@ TEST(WaitForReadyExample, FollowsTheMonitorNotAnotherProgramsWindowOfItsClassAnd
 // After an answer with verdict 3, or a number that skips a look after an answer with the under-way
 // bit, the first answer with another verdict starts that over: no BUSY seen, and the settling time
 // counted from it. Ends with the example's exit codes.
-pimbrel::WaitResult ReadmeScriptWait(DWORD timeoutMs, DWORD settleMs)
+pimbrel::WaitResult ScriptingRuleWait(DWORD timeoutMs, DWORD settleMs)
 {
     using pimbrel::Verdict;
     const ULONGLONG commandAt = GetTickCount64();
@@ -608,16 +608,16 @@ class InProcessWait
 };
 
 // What a script may run right after its command, each with its defaults: the example's wait and
-// the README's rule in this process, and WaitForReady.exe.
+// the scripting rule in this process, and WaitForReady.exe.
 struct ScriptWaits
 {
-    static constexpr const char *kNames[] = {"WaitForFreshReady", "the README's rule"};
+    static constexpr const char *kNames[] = {"WaitForFreshReady", "the scripting rule"};
     InProcessWait inProcess[2] = {
         InProcessWait([] {
             return pimbrel::WaitForFreshReady(kMachineWaitMs, pimbrel::kSettleMs,
                                               [](const wchar_t *) {});
         }),
-        InProcessWait([] { return ReadmeScriptWait(kMachineWaitMs, pimbrel::kSettleMs); }),
+        InProcessWait([] { return ScriptingRuleWait(kMachineWaitMs, pimbrel::kSettleMs); }),
     };
     ConsoleProcess example = StartExample(std::vector<std::wstring>{});
 };
@@ -625,7 +625,7 @@ struct ScriptWaits
 // A script's command whose response the CAD program draws only a moment after the command reaches
 // it (the stand-in's lag: it answers every message meanwhile, as a CAD program whose keys wait
 // behind the looks' messages), given at every phase of the monitor's period, for lags up to the
-// settling time. The example with its defaults, its wait run in this process and the README's rule
+// settling time. The example with its defaults, its wait run in this process and the scripting rule
 // never end READY before the response has shown and gone again; the two run here end READY from
 // the first or second look that began after the line was empty again.
 TEST(SlowResponse, NoWaitEndsReadyBeforeTheCommandsResponseHasShownAndGone)
@@ -711,7 +711,7 @@ TEST(SlowResponse, NoWaitEndsReadyBeforeTheCommandsResponseHasShownAndGone)
 // answer, then answers the looks' messages that came meanwhile and draws the prompt at once or a
 // moment later. The looks it did not answer show BUSY, and the first look it answers again may
 // still copy the line from before the command. The example with its defaults, its wait run in
-// this process and the README's rule never end READY before the prompt has shown, and end READY
+// this process and the scripting rule never end READY before the prompt has shown, and end READY
 // once the line is empty again.
 TEST(PausedResponse, NoWaitTakesTheReadyOfTheFirstLookAnsweredAfterThePause)
 {
