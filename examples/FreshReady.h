@@ -74,6 +74,13 @@ inline bool AskLastLook(HWND monitor, DWORD answerMs, LastLook &look)
     return true;
 }
 
+// Whether an answer is one only a monitor gives: a window that does not know the message answers
+// 0, as a monitor does only until its first look.
+inline constexpr bool AnswersAsMonitor(const LastLook &answer)
+{
+    return Encode(answer) != 0;
+}
+
 // A window found, with its first answer.
 struct FoundMonitor
 {
@@ -92,7 +99,7 @@ inline FoundMonitor FindMonitor()
     for (HWND w = nullptr; (w = FindWindowExW(nullptr, w, kMonitorClass, kMonitorCaption));)
         if (AskLastLook(w, 1000, found.look))
         {
-            if (Encode(found.look) != 0)
+            if (AnswersAsMonitor(found.look))
             {
                 found.window = w;
                 return found;

@@ -29,14 +29,6 @@ std::wstring ProgramOf(HWND window)
     return program;
 }
 
-// Any program may have a window of the monitor's class and caption (the defaults of a kind of
-// program); the monitor is the one that answers its message with anything but 0.
-bool AnswersAsMonitor(HWND window)
-{
-    pimbrel::LastLook look;
-    return pimbrel::AskLastLook(window, 1000, look) && pimbrel::Encode(look) != 0;
-}
-
 struct Found
 {
     std::vector<std::wstring> windows;
@@ -56,8 +48,11 @@ BOOL CALLBACK Look(HWND window, LPARAM param) noexcept
         wchar_t title[512]{};
         GetWindowTextW(window, title, static_cast<int>(std::size(title)));
         const std::wstring_view cls(className), text(title);
+        // Any program may have a window of the monitor's class and caption: the monitor is the
+        // one that answers as only a monitor does.
+        pimbrel::LastLook look;
         if (cls == pimbrel::kMonitorClass && text == pimbrel::kMonitorCaption &&
-            AnswersAsMonitor(window))
+            pimbrel::AskLastLook(window, 1000, look) && pimbrel::AnswersAsMonitor(look))
             found.windows.push_back(L"a Pimbrel monitor window (\"Form2\") of " +
                                     ProgramOf(window));
         else if (cls == kCadMainClass &&
