@@ -33,7 +33,7 @@ void Take(const COPYDATASTRUCT &data, RecentLooks &answer)
     const auto *bytes = static_cast<const unsigned char *>(data.lpData);
     if (data.cbData < sizeof header)
     {
-        answer = {Outcome::Malformed, {}, 0, "header"};
+        answer = {Outcome::Malformed, {}, 0, L"header"};
         return;
     }
     std::memcpy(&header, bytes, sizeof header);
@@ -45,14 +45,14 @@ void Take(const COPYDATASTRUCT &data, RecentLooks &answer)
     if (header.recordSize != sizeof(LookRecord) ||
         data.cbData != sizeof header + std::size_t{header.count} * sizeof(LookRecord))
     {
-        answer = {Outcome::Malformed, {}, 0, "count"};
+        answer = {Outcome::Malformed, {}, 0, L"count"};
         return;
     }
     std::vector<LookRecord> records(header.count);
     for (std::uint32_t i = 0; i < header.count; ++i)
     {
         const unsigned char *record = bytes + sizeof header + i * sizeof(LookRecord);
-        if (const char *field = ImplausibleField(record))
+        if (const wchar_t *field = ImplausibleField(record))
         {
             answer = {Outcome::Malformed, {}, 0, field};
             return;
@@ -83,28 +83,28 @@ LRESULT CALLBACK AskerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     }
     catch (...)
     {
-        asked->answer = {RecentLooks::Outcome::Malformed, {}, 0, "count"};
+        asked->answer = {RecentLooks::Outcome::Malformed, {}, 0, L"count"};
     }
     return asked->answer.outcome == RecentLooks::Outcome::Records; // no exception crosses here
 }
 
 } // namespace
 
-const char *ImplausibleField(const unsigned char *record)
+const wchar_t *ImplausibleField(const unsigned char *record)
 {
     // A bool of any byte but 0 or 1 cannot even be read as one.
     static constexpr struct
     {
         std::size_t offset;
-        const char *name;
+        const wchar_t *name;
     } kBools[] = {
-        {offsetof(LookRecord, enabled), "enabled"},
-        {offsetof(LookRecord, hung), "hung"},
-        {offsetof(LookRecord, dpiCalls), "dpiCalls"},
-        {offsetof(LookRecord, measured), "measured"},
-        {offsetof(LookRecord, stretched), "stretched"},
-        {offsetof(LookRecord, answered), "answered"},
-        {offsetof(LookRecord, cornerIsCad), "cornerIsCad"},
+        {offsetof(LookRecord, enabled), L"enabled"},
+        {offsetof(LookRecord, hung), L"hung"},
+        {offsetof(LookRecord, dpiCalls), L"dpiCalls"},
+        {offsetof(LookRecord, measured), L"measured"},
+        {offsetof(LookRecord, stretched), L"stretched"},
+        {offsetof(LookRecord, answered), L"answered"},
+        {offsetof(LookRecord, cornerIsCad), L"cornerIsCad"},
     };
     for (const auto &b : kBools)
         if (record[b.offset] > 1)
@@ -112,31 +112,31 @@ const char *ImplausibleField(const unsigned char *record)
     LookRecord r;
     std::memcpy(&r, record, sizeof r);
     if (r.number == 0 || r.number > kLastLookMax)
-        return "number";
+        return L"number";
     if (r.verdict > Verdict::BusyNoAnswer)
-        return "verdict";
+        return L"verdict";
     if (r.reason > Reason::Differs)
-        return "reason";
+        return L"reason";
     // Every step the look reached ended after the one before it, and the last, shown, always.
     std::int64_t last = r.began;
     for (const std::int64_t ended : r.ended)
         if (ended != 0)
         {
             if (ended < last)
-                return "ended";
+                return L"ended";
             last = ended;
         }
     if (r.began <= 0 || r.ended[kShow] == 0)
-        return "ended";
+        return L"ended";
     if (r.awareness < DPI_AWARENESS_INVALID || r.awareness > DPI_AWARENESS_PER_MONITOR_AWARE)
-        return "awareness";
+        return L"awareness";
     if (r.cornerLength > kMaxWindowTextLength || r.corner[kCornerKept] != L'\0')
-        return "corner";
+        return L"corner";
     if (r.copy > CopyResult::Failed)
-        return "copy";
+        return L"copy";
     if (r.differsLine < -1 || r.differsLine >= kStripHeight || r.differsByte < -1 ||
         r.differsByte >= kStripWidth * 3)
-        return "differs";
+        return L"differs";
     return nullptr;
 }
 

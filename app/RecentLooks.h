@@ -47,7 +47,7 @@ struct RecentLooks
     Outcome outcome = Outcome::NoAnswer;
     std::vector<LookRecord> records; // oldest first
     std::uint32_t version = 0;
-    const char *field = nullptr;
+    const wchar_t *field = nullptr;
 };
 
 // The asker's side: asks the monitor window for the records of its last looks.
@@ -55,6 +55,6 @@ RecentLooks AskRecentLooks(HWND monitor);
 
 // The first field of a record as it arrived (sizeof(LookRecord) bytes) that no monitor of this
 // version writes, or nullptr: the data come from another process.
-const char *ImplausibleField(const unsigned char *record);
+const wchar_t *ImplausibleField(const unsigned char *record);
 
 } // namespace pimbrel

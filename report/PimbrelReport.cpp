@@ -74,6 +74,12 @@ std::wstring HandleText(HWND h)
     return Format(L"0x%llX", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(h)));
 }
 
+// An error's message, ASCII as this program's and the standard library's are.
+std::wstring MessageOf(const std::exception &e)
+{
+    return std::wstring(e.what(), e.what() + std::strlen(e.what()));
+}
+
 // Read as the monitor's searches read them: 256 units, a count of 255 (a class name has at most
 // 256 characters).
 std::wstring ClassOf(HWND h)
@@ -635,9 +641,8 @@ Source LookOfTheRunningMonitor(std::int64_t startedAt)
                               static_cast<unsigned long>(answer.version),
                               static_cast<unsigned long>(pimbrel::kLookRecordVersion))};
     case Outcome::Malformed:
-        return {std::nullopt,
-                from + L"sent records that no Pimbrel of this version writes (" +
-                    std::wstring(answer.field, answer.field + std::strlen(answer.field)) + L")"};
+        return {std::nullopt, from + L"sent records that no Pimbrel of this version writes (" +
+                                  answer.field + L")"};
     }
     const std::vector<LookRecord> &records = answer.records;
     for (auto r = records.rbegin(); r != records.rend(); ++r)
@@ -664,8 +669,7 @@ Source LookOfOurOwn(const std::wstring &why, Report &out)
     }
     catch (const std::exception &e)
     {
-        out.Line(L"The report's own look raised an error: " +
-                 std::wstring(e.what(), e.what() + std::strlen(e.what())));
+        out.Line(L"The report's own look raised an error: " + MessageOf(e));
         return {std::nullopt, why + L": the report made a look of its own, which failed."};
     }
     return {form.RecentLooks().back(),
@@ -757,8 +761,7 @@ int wmain(int argc, wchar_t **argv)
     }
     catch (const std::exception &e)
     {
-        Print(L"PimbrelReport: " + std::wstring(e.what(), e.what() + std::strlen(e.what())) + L"\n",
-              STD_ERROR_HANDLE);
+        Print(L"PimbrelReport: " + MessageOf(e) + L"\n", STD_ERROR_HANDLE);
         return 1;
     }
 }

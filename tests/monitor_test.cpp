@@ -951,7 +951,7 @@ TEST(RecentLooks, AskerTakesOnlyWhatAMonitorOfItsVersionSends)
         Outcome outcome;
         size_t records;
         std::uint32_t version;
-        const char *field;
+        const wchar_t *field;
     };
     const ULONG_PTR tag = pimbrel::kRecentLooksTag;
     const std::vector<Answer> answers = {
@@ -967,24 +967,24 @@ TEST(RecentLooks, AskerTakesOnlyWhatAMonitorOfItsVersionSends)
         {"another tag", [](Bytes &) {}, tag + 1, false, Outcome::NotSent, 0, 0, nullptr},
         {"sent as another window", [](Bytes &) {}, tag, true, Outcome::NotSent, 0, 0, nullptr},
         {"part of the header", [](Bytes &b) { b.resize(kRecord - 1); }, tag, false,
-         Outcome::Malformed, 0, 0, "header"},
+         Outcome::Malformed, 0, 0, L"header"},
         {"part of a record", [](Bytes &b) { b.pop_back(); }, tag, false, Outcome::Malformed, 0, 0,
-         "count"},
+         L"count"},
         {"a bool of 2",
          [&](Bytes &b) { field(b, offsetof(pimbrel::LookRecord, answered), std::uint8_t{2}); }, tag,
-         false, Outcome::Malformed, 0, 0, "answered"},
+         false, Outcome::Malformed, 0, 0, L"answered"},
         {"steps that end before the one before",
          [&](Bytes &b) {
              field(b, offsetof(pimbrel::LookRecord, ended) + pimbrel::kCapture * 8,
                    std::int64_t{1});
          },
-         tag, false, Outcome::Malformed, 0, 0, "ended"},
+         tag, false, Outcome::Malformed, 0, 0, L"ended"},
         {"a verdict no monitor writes",
          [&](Bytes &b) { field(b, offsetof(pimbrel::LookRecord, verdict), std::uint32_t{4}); }, tag,
-         false, Outcome::Malformed, 0, 0, "verdict"},
+         false, Outcome::Malformed, 0, 0, L"verdict"},
         {"a reason no monitor writes",
          [&](Bytes &b) { field(b, offsetof(pimbrel::LookRecord, reason), std::uint8_t{99}); }, tag,
-         false, Outcome::Malformed, 0, 0, "reason"},
+         false, Outcome::Malformed, 0, 0, L"reason"},
     };
     // A stand-in monitor of this thread that answers the question as told.
     static const Answer *answer = nullptr;
