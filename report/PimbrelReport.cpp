@@ -717,15 +717,6 @@ std::wstring DefaultReportPath()
                                     t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
 }
 
-std::wstring PicturePath(const std::wstring &reportPath)
-{
-    const size_t dot = reportPath.find_last_of(L'.');
-    const size_t slash = reportPath.find_last_of(L"\\/");
-    const bool hasExtension =
-        dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash);
-    return (hasExtension ? reportPath.substr(0, dot) : reportPath) + L"-strip.bmp";
-}
-
 } // namespace
 
 int wmain(int argc, wchar_t **argv)
@@ -740,7 +731,7 @@ int wmain(int argc, wchar_t **argv)
         const std::wstring reportPath = argc == 2 ? argv[1] : DefaultReportPath();
         Report report;
         const std::optional<LookRecord> look = Examine(report);
-        const std::wstring picturePath = PicturePath(reportPath);
+        const std::wstring picturePath = StripPicturePath(reportPath);
         // The strip only where the look copied it over the uncovered command line.
         const bool pictured =
             look && look->copy == CopyResult::Copied && WriteBmp(picturePath, *look);

@@ -161,7 +161,7 @@ void AddDisplay(const std::wstring &folder, Report &report)
             text.append(buffer, n);
     }
     DeleteFileW(display.c_str());
-    DeleteFileW((display.substr(0, display.find_last_of(L'.')) + L"-strip.bmp").c_str());
+    DeleteFileW(StripPicturePath(display).c_str());
     if (run.startError)
         report.Line(L"PimbrelReport.exe could not be started: " + ErrorText(run.startError));
     else if (run.timedOut)
