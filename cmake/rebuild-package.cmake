@@ -79,9 +79,7 @@ if(PROGRAMS)
 endif()
 set(testing OFF)
 if(TESTS_NAME)
-    # First: make builds its goals one after the other, and this one, which needs nearly
-    # everything, keeps every core busy; the programs after it are then built already.
-    list(PREPEND targets package_tests)
+    list(APPEND targets package_tests)
     set(testing ON)
 endif()
 cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
