@@ -125,6 +125,9 @@ struct WaitResult
 {
     int exitCode;  // a WaitExit
     LastLook last; // the last answer read; on kReady, the look whose READY was taken
+    // The wait started over at least once, after a look that the CAD program did not answer or
+    // one that the wait missed (as on a busy machine): READY then came a settling time later.
+    bool startedOver = false;
 };
 
 // Waits up to timeoutMs for a READY that saw a command given just before this call, with settleMs
@@ -143,6 +146,7 @@ WaitResult WaitForFreshReady(DWORD timeoutMs, DWORD settleMs, OnStatus onStatus)
     LastLook settledAsk;     // the first such answer
     bool busySeen = false;   // a look that began after the command read BUSY, since `from`
     bool unanswered = false; // the CAD program did not answer the last look read
+    bool startedOver = false;
     LastLook last;
     for (;;)
     {
@@ -178,6 +182,7 @@ WaitResult WaitForFreshReady(DWORD timeoutMs, DWORD settleMs, OnStatus onStatus)
                 // The first look answered after the pause: its copy may still hold the line
                 // from before, so the wait starts over from here.
                 unanswered = false;
+                startedOver = true;
                 from = GetTickCount64();
                 settled = false;
                 busySeen = false;
@@ -195,7 +200,7 @@ WaitResult WaitForFreshReady(DWORD timeoutMs, DWORD settleMs, OnStatus onStatus)
             busySeen = busySeen || (afterCommand && look.verdict == Verdict::Busy);
             if (afterCommand && look.verdict == Verdict::Ready &&
                 (busySeen || (settled && BeganAfter(settledAsk, look))))
-                return {kReady, look};
+                return {kReady, look, startedOver};
         }
         if (GetTickCount64() >= start + timeoutMs)
             return {monitor ? kNotReady : kNoMonitor, last};

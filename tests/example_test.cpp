@@ -5,6 +5,8 @@
 // script that reads the monitor from its own process does: a process start under Wine takes
 // longer than a look, and would hide a READY taken from a look made before the command. So is the
 // rule of docs/scripting.md, followed to the letter by a script of this file's own.
+#include "app/LookRecord.h"
+#include "app/RecentLooks.h"
 #include "app/Strip.h"
 #include "examples/FreshReady.h"
 #include "host/ZelkCtrl2015.h"
@@ -200,6 +202,22 @@ pimbrel::LastLook Ask(const MonitorProcess &monitor)
     return look;
 }
 
+// The monitor's records of the looks from `from` to `to`, for a failure's message: what each
+// decided on.
+std::string LooksFromTo(const MonitorProcess &monitor, std::uint32_t from, std::uint32_t to)
+{
+    std::string text = "; the monitor's looks";
+    const char *separator = ": ";
+    for (const pimbrel::LookRecord &look : pimbrel::AskRecentLooks(monitor.Form()).records)
+        if (pimbrel::LooksSince(from, look.number) <= pimbrel::LooksSince(from, to))
+        {
+            text += separator + std::to_string(look.number) + " " +
+                    Narrow(pimbrel::ReasonName(look.reason));
+            separator = ", ";
+        }
+    return text;
+}
+
 struct FreshCase
 {
     const char *name;
@@ -210,7 +228,8 @@ struct FreshCase
 
 // As a script does it: a command given (the line switched to a prompt) at every phase of the
 // monitor's period, and the wait begun in the same process at once. It never takes READY while
-// the prompt shows, and takes it from the first or second look after the line is empty again.
+// the prompt shows, and takes it from the first or second look after the line is empty again,
+// unless it started over after a look it missed (on a busy machine).
 // With the stand-in answering its text messages slowly, a question reaches the monitor inside a
 // look nearly every time: a look that was checking the command line before the command was given.
 TEST(WaitForFreshReady, NeverTakesTheReadyOfALookBeforeTheCommandAndTakesTheNextOne)
@@ -229,7 +248,7 @@ TEST(WaitForFreshReady, NeverTakesTheReadyOfALookBeforeTheCommandAndTakesTheNext
         SCOPED_TRACE(c.name);
         standIn.Send(c.setting);
         ASSERT_TRUE(WaitFor([&] { return monitor.Status() == L"READY"; }));
-        int statusStale = 0, promptLate = 0, askedInsideALook = 0;
+        int statusStale = 0, promptLate = 0, askedInsideALook = 0, startedOver = 0;
         int fromLook[3] = {}; // READY taken from a look under way as the line emptied, the first
                               // that began after, or the second
         ULONGLONG slowestMs = 0;
@@ -287,26 +306,33 @@ TEST(WaitForFreshReady, NeverTakesTheReadyOfALookBeforeTheCommandAndTakesTheNext
             EXPECT_GT(pimbrel::LooksSince(beforeDone.number, result.last.number), 0u)
                 << "READY from look " << result.last.number << ", finished before the line was "
                 << "empty again";
-            // The first look to begin after the line is empty, or the one after it.
+            // The first look to begin after the line is empty, or the one after it, unless the
+            // wait started over.
             const std::uint32_t firstAfter = afterDone.lookUnderWay ? 2 : 1;
-            EXPECT_LE(pimbrel::LooksSince(afterDone.number, result.last.number), firstAfter + 1)
-                << "READY from look " << result.last.number << ", line empty at look "
-                << afterDone.number << (afterDone.lookUnderWay ? " (one under way)" : "");
+            startedOver += result.startedOver;
+            if (!result.startedOver)
+            {
+                EXPECT_LE(pimbrel::LooksSince(afterDone.number, result.last.number), firstAfter + 1)
+                    << "READY from look " << result.last.number << ", line empty at look "
+                    << afterDone.number << (afterDone.lookUnderWay ? " (one under way)" : "")
+                    << LooksFromTo(monitor, afterDone.number, result.last.number);
+                const int past = static_cast<int>(
+                    pimbrel::LooksSince(afterDone.number, result.last.number) - firstAfter);
+                ++fromLook[std::clamp(past + 1, 0, 2)];
+            }
             slowestMs = std::max(slowestMs, tookMs);
-            const int past = static_cast<int>(
-                pimbrel::LooksSince(afterDone.number, result.last.number) - firstAfter);
-            ++fromLook[std::clamp(past + 1, 0, 2)];
             readyMs.push_back(tookMs);
         }
+        EXPECT_LT(startedOver, kCommands) << "the look READY came from was never checked";
         std::sort(readyMs.begin(), readyMs.end());
         std::printf("%s, %s: of %d commands, the status line read at once showed READY after %d; "
                     "the prompt reached the screen after the command returned %d times; asked "
                     "inside a look %d times; READY taken %llu ms (median) and %llu ms (slowest) "
                     "after the line was empty again, from a look under way then %d times, the "
-                    "first to begin after %d times, the second %d times\n",
+                    "first to begin after %d times, the second %d times; started over %d times\n",
                     SystemName().c_str(), c.name, kCommands, statusStale, promptLate,
                     askedInsideALook, readyMs[readyMs.size() / 2], slowestMs, fromLook[0],
-                    fromLook[1], fromLook[2]);
+                    fromLook[1], fromLook[2], startedOver);
     }
 }
 
@@ -531,7 +557,7 @@ pimbrel::WaitResult ScriptingRuleWait(DWORD timeoutMs, DWORD settleMs)
         return {pimbrel::kNoMonitor, {}};
     ULONGLONG settleFrom = commandAt;
     pimbrel::LastLook n0, n1, look, previous;
-    bool asked = false, settled = false, busySeen = false, sawThree = false;
+    bool asked = false, settled = false, busySeen = false, sawThree = false, startedOver = false;
     const auto numberedFrom = [&](const pimbrel::LastLook &n) {
         return pimbrel::LooksSince(n.number, look.number) >= 1u + (n.lookUnderWay ? 1u : 0u);
     };
@@ -552,6 +578,7 @@ pimbrel::WaitResult ScriptingRuleWait(DWORD timeoutMs, DWORD settleMs)
             else if (sawThree)
             {
                 sawThree = false;
+                startedOver = true;
                 busySeen = false;
                 settled = false;
                 settleFrom = GetTickCount64();
@@ -566,7 +593,7 @@ pimbrel::WaitResult ScriptingRuleWait(DWORD timeoutMs, DWORD settleMs)
             busySeen = busySeen || (numberedFrom(n0) && look.verdict == Verdict::Busy);
             if (look.verdict == Verdict::Ready && numberedFrom(n0) &&
                 (busySeen || (settled && numberedFrom(n1))))
-                return {pimbrel::kReady, look};
+                return {pimbrel::kReady, look, startedOver};
         }
         Sleep(20);
     }
@@ -627,7 +654,8 @@ struct ScriptWaits
 // behind the looks' messages), given at every phase of the monitor's period, for lags up to the
 // settling time. The example with its defaults, its wait run in this process and the scripting rule
 // never end READY before the response has shown and gone again; the two run here end READY from
-// the first or second look that began after the line was empty again.
+// the first or second look that began after the line was empty again, unless they started over
+// after a look they missed (on a busy machine).
 TEST(SlowResponse, NoWaitEndsReadyBeforeTheCommandsResponseHasShownAndGone)
 {
     // Up to the settling time, less room for the stand-in's timer and its paint to reach the
@@ -640,6 +668,7 @@ TEST(SlowResponse, NoWaitEndsReadyBeforeTheCommandsResponseHasShownAndGone)
     ASSERT_TRUE(WaitFor([&] { return monitor.Status() == L"READY"; }));
     const auto &names = ScriptWaits::kNames;
     std::vector<ULONGLONG> readyMs[2];
+    int startedOver[2] = {};
     ULONGLONG slowestShownMs = 0;
     for (const DWORD lag : kLagsMs)
         for (int phase = 0; phase < kPhases; ++phase)
@@ -685,11 +714,17 @@ TEST(SlowResponse, NoWaitEndsReadyBeforeTheCommandsResponseHasShownAndGone)
             {
                 const pimbrel::WaitResult result = waits.inProcess[w].Join();
                 readyMs[w].push_back(waits.inProcess[w].ReturnedAt() - doneAt);
+                startedOver[w] += result.startedOver;
                 EXPECT_EQ(result.exitCode, pimbrel::kReady) << names[w];
-                EXPECT_LE(pimbrel::LooksSince(afterDone.number, result.last.number), firstAfter + 1)
-                    << names[w] << ": READY from look " << result.last.number
-                    << ", line empty at look " << afterDone.number
-                    << (afterDone.lookUnderWay ? " (one under way)" : "");
+                if (!result.startedOver)
+                {
+                    EXPECT_LE(pimbrel::LooksSince(afterDone.number, result.last.number),
+                              firstAfter + 1)
+                        << names[w] << ": READY from look " << result.last.number
+                        << ", line empty at look " << afterDone.number
+                        << (afterDone.lookUnderWay ? " (one under way)" : "")
+                        << LooksFromTo(monitor, afterDone.number, result.last.number);
+                }
             }
             EXPECT_EQ(waits.example.Exit(kMachineWaitMs), 0u) << waits.example.Output();
             EXPECT_TRUE(Plain(waits.example.Output()).ends_with("status line: \"READY\"\n"))
@@ -697,12 +732,14 @@ TEST(SlowResponse, NoWaitEndsReadyBeforeTheCommandsResponseHasShownAndGone)
         }
     for (int w = 0; w < 2; ++w)
     {
+        EXPECT_LT(startedOver[w], static_cast<int>(readyMs[w].size()))
+            << names[w] << ": the look READY came from was never checked";
         std::sort(readyMs[w].begin(), readyMs[w].end());
         std::printf("%s, %s: READY %llu ms (median) and %llu ms (slowest) after the line was "
-                    "empty again, over %zu commands; the response reached the screen at most "
-                    "%llu ms after the command\n",
+                    "empty again, over %zu commands, started over %d times; the response reached "
+                    "the screen at most %llu ms after the command\n",
                     SystemName().c_str(), names[w], readyMs[w][readyMs[w].size() / 2],
-                    readyMs[w].back(), readyMs[w].size(), slowestShownMs);
+                    readyMs[w].back(), readyMs[w].size(), startedOver[w], slowestShownMs);
     }
 }
 
