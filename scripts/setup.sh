@@ -3,9 +3,9 @@
 # scripts/debian13.sh too), as root; installs nothing that is already there.
 set -euo pipefail
 
-# fonts-wine brings the Tahoma the monitor asks for; ninja-build is both presets' generator; git gives the release archive the commit's time; Xorg's
-# dummy video driver and xrandr make the display of two monitors that Xvfb cannot
-# (scripts/two-monitors.sh).
+# fonts-wine brings the Tahoma the monitor asks for; ninja-build is both presets' generator; git
+# gives the release archive the commit's time; Xorg's dummy video driver and xrandr make the
+# display of two monitors that Xvfb cannot (scripts/two-monitors.sh).
 packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 fonts-wine xvfb xauth googletest
     python3 git xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
 missing=()
