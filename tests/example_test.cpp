@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <functional>
 #include <stdexcept>
@@ -218,6 +219,22 @@ std::string LooksFromTo(const MonitorProcess &monitor, std::uint32_t from, std::
     return text;
 }
 
+// Which look after the line emptied READY came from: 0 the first to begin after it, 1 the next,
+// below 0 one under way then or ended meanwhile. The line empties during the stand-in's Send; the
+// test asks for the last look before the Send and after it returns, and a Send that outlasts a
+// look on a busy machine leaves whole looks of the empty line between the two. A look from before
+// the Send gives the largest int.
+int LookAfterEmptied(std::uint32_t beforeDone, const pimbrel::LastLook &afterDone,
+                     std::uint32_t ready)
+{
+    const std::uint32_t firstAfter = afterDone.lookUnderWay ? 2 : 1;
+    const std::uint32_t past = pimbrel::LooksSince(beforeDone, ready);
+    if (past == 0 || past > pimbrel::kLastLookMax / 2)
+        return std::numeric_limits<int>::max();
+    return static_cast<int>(past) -
+           static_cast<int>(pimbrel::LooksSince(beforeDone, afterDone.number) + firstAfter);
+}
+
 struct FreshCase
 {
     const char *name;
@@ -249,8 +266,8 @@ TEST(WaitForFreshReady, NeverTakesTheReadyOfALookBeforeTheCommandAndTakesTheNext
         standIn.Send(c.setting);
         ASSERT_TRUE(WaitFor([&] { return monitor.Status() == L"READY"; }));
         int statusStale = 0, promptLate = 0, askedInsideALook = 0, startedOver = 0;
-        int fromLook[3] = {}; // READY taken from a look under way as the line emptied, the first
-                              // that began after, or the second
+        int fromLook[3] = {}; // READY taken from a look under way as the line emptied or ended
+                              // meanwhile, the first that began after, or the second
         ULONGLONG slowestMs = 0;
         std::vector<ULONGLONG> readyMs;
         for (int i = 0; i < kCommands; ++i)
@@ -308,31 +325,32 @@ TEST(WaitForFreshReady, NeverTakesTheReadyOfALookBeforeTheCommandAndTakesTheNext
                 << "empty again";
             // The first look to begin after the line is empty, or the one after it, unless the
             // wait started over.
-            const std::uint32_t firstAfter = afterDone.lookUnderWay ? 2 : 1;
             startedOver += result.startedOver;
             if (!result.startedOver)
             {
-                EXPECT_LE(pimbrel::LooksSince(afterDone.number, result.last.number), firstAfter + 1)
+                const int after =
+                    LookAfterEmptied(beforeDone.number, afterDone, result.last.number);
+                EXPECT_LE(after, 1)
                     << "READY from look " << result.last.number << ", line empty at look "
                     << afterDone.number << (afterDone.lookUnderWay ? " (one under way)" : "")
-                    << LooksFromTo(monitor, afterDone.number, result.last.number);
-                const int past = static_cast<int>(
-                    pimbrel::LooksSince(afterDone.number, result.last.number) - firstAfter);
-                ++fromLook[std::clamp(past + 1, 0, 2)];
+                    << LooksFromTo(monitor, beforeDone.number, result.last.number);
+                ++fromLook[std::clamp(after + 1, 0, 2)];
             }
             slowestMs = std::max(slowestMs, tookMs);
             readyMs.push_back(tookMs);
         }
         EXPECT_LT(startedOver, kCommands) << "the look READY came from was never checked";
         std::sort(readyMs.begin(), readyMs.end());
-        std::printf("%s, %s: of %d commands, the status line read at once showed READY after %d; "
-                    "the prompt reached the screen after the command returned %d times; asked "
-                    "inside a look %d times; READY taken %llu ms (median) and %llu ms (slowest) "
-                    "after the line was empty again, from a look under way then %d times, the "
-                    "first to begin after %d times, the second %d times; started over %d times\n",
-                    SystemName().c_str(), c.name, kCommands, statusStale, promptLate,
-                    askedInsideALook, readyMs[readyMs.size() / 2], slowestMs, fromLook[0],
-                    fromLook[1], fromLook[2], startedOver);
+        std::printf(
+            "%s, %s: of %d commands, the status line read at once showed READY after %d; "
+            "the prompt reached the screen after the command returned %d times; asked "
+            "inside a look %d times; READY taken %llu ms (median) and %llu ms (slowest) "
+            "after the line was empty again, from a look under way then or ended meanwhile %d "
+            "times, the first to begin after %d times, the second %d times; started over %d "
+            "times\n",
+            SystemName().c_str(), c.name, kCommands, statusStale, promptLate, askedInsideALook,
+            readyMs[readyMs.size() / 2], slowestMs, fromLook[0], fromLook[1], fromLook[2],
+            startedOver);
     }
 }
 
@@ -706,10 +724,10 @@ TEST(SlowResponse, NoWaitEndsReadyBeforeTheCommandsResponseHasShownAndGone)
 
             // The line empty again at once.
             standIn.Send(L"lag=0");
+            const std::uint32_t beforeDone = Ask(monitor).number;
             standIn.Send(L"pattern=ready");
             const ULONGLONG doneAt = GetTickCount64();
             const pimbrel::LastLook afterDone = Ask(monitor);
-            const std::uint32_t firstAfter = afterDone.lookUnderWay ? 2 : 1;
             for (int w = 0; w < 2; ++w)
             {
                 const pimbrel::WaitResult result = waits.inProcess[w].Join();
@@ -718,12 +736,11 @@ TEST(SlowResponse, NoWaitEndsReadyBeforeTheCommandsResponseHasShownAndGone)
                 EXPECT_EQ(result.exitCode, pimbrel::kReady) << names[w];
                 if (!result.startedOver)
                 {
-                    EXPECT_LE(pimbrel::LooksSince(afterDone.number, result.last.number),
-                              firstAfter + 1)
+                    EXPECT_LE(LookAfterEmptied(beforeDone, afterDone, result.last.number), 1)
                         << names[w] << ": READY from look " << result.last.number
                         << ", line empty at look " << afterDone.number
                         << (afterDone.lookUnderWay ? " (one under way)" : "")
-                        << LooksFromTo(monitor, afterDone.number, result.last.number);
+                        << LooksFromTo(monitor, beforeDone, result.last.number);
                 }
             }
             EXPECT_EQ(waits.example.Exit(kMachineWaitMs), 0u) << waits.example.Output();
