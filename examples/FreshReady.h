@@ -15,8 +15,9 @@
 // that computes a command before it draws the response takes no messages meanwhile, and once it
 // takes them again it answers the next look before it draws. So after such a look the wait starts
 // over from the first look that got an answer: a BUSY read since, or the settling time from there.
-// A look the wait did not read, after an answer that said a look was under way, may have been
-// one.
+// A look that ended unread (the next answer's number skips it) may have been one, whether or not
+// the answer before said a look was under way: a wait that a busy machine keeps from running
+// misses whole looks.
 //
 // The wait follows the monitor window it found first: a monitor that closes or starts its count
 // again (started anew) during the wait cannot say anything of the command, and ends the wait.
@@ -174,8 +175,7 @@ WaitResult WaitForFreshReady(DWORD timeoutMs, DWORD settleMs, OnStatus onStatus)
                 return {kMonitorGone, look};
             if (!read || std::wcscmp(VerdictText(look.verdict), VerdictText(last.verdict)) != 0)
                 onStatus(VerdictText(look.verdict));
-            const bool missed =
-                read && last.lookUnderWay && LooksSince(last.number, look.number) > 1;
+            const bool missed = read && LooksSince(last.number, look.number) > 1;
             unanswered = unanswered || missed || look.verdict == Verdict::BusyNoAnswer;
             if (unanswered && look.verdict != Verdict::BusyNoAnswer)
             {

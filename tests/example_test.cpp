@@ -18,6 +18,7 @@
 #include "testsupport/StandInProcess.h"
 #include "testsupport/Wait.h"
 #include "win32/DpiAwareness.h"
+#include "win32/ScopeExit.h"
 #include "win32/UniqueHandle.h"
 
 #include <windows.h>
@@ -288,13 +289,14 @@ TEST(WaitForFreshReady, NeverTakesTheReadyOfALookBeforeTheCommandAndTakesTheNext
                 ++promptLate;
                 ASSERT_TRUE(WaitFor([&] { return !ScreenShowsReadyStrip(standIn); }));
             }
-            std::atomic<bool> returned = false;
+            std::atomic<bool> returned = false, read = false;
             pimbrel::WaitResult result{};
             // A jthread joins when it goes, so an assertion that returns while the wait runs
             // fails this case alone: a std::thread still joinable would end the whole program
             // through std::terminate, and the output of every case before it with it.
             std::jthread waiter([&] {
-                result = pimbrel::WaitForFreshReady(kMachineWaitMs, 0, [](const wchar_t *) {});
+                result = pimbrel::WaitForFreshReady(kMachineWaitMs, 0,
+                                                    [&](const wchar_t *) { read = true; });
                 returned = true;
             });
             // The prompt shows for two looks or more: time enough to take a stale READY.
@@ -303,7 +305,10 @@ TEST(WaitForFreshReady, NeverTakesTheReadyOfALookBeforeTheCommandAndTakesTheNext
                 return pimbrel::LooksSince(commanded, Ask(monitor).number) >= 2 || returned;
             });
             const bool takenWhilePrompt = returned;
-            // The line empty again at the same phase.
+            // The line empty again at the same phase, once the wait has read the monitor: it
+            // trusts only looks that began after its first answer, so one first answered after
+            // the line was empty would rightly take a later look than the bound below counts.
+            ASSERT_TRUE(WaitFor([&] { return read || returned; }));
             const std::uint32_t held3 = Ask(monitor).number;
             ASSERT_TRUE(WaitFor([&] { return Ask(monitor).number != held3; }));
             const ULONGLONG doneAfter = GetTickCount64() + i * kPeriodMs / kCommands;
@@ -556,10 +561,11 @@ TEST(WaitForReadyExample, FollowsTheMonitorNotAnotherProgramsWindowOfItsClassAnd
 // once right after the command (n0, u0); READY taken only from a look numbered n0 + 1 + u0 or
 // later, and only once such a look has read BUSY on the screen, or from a look numbered n1 + 1 + u1
 // or later, where n1 and u1 answer the first question asked once the settling time has passed.
-// After an answer with verdict 3, or a number that skips a look after an answer with the under-way
-// bit, the first answer with another verdict starts that over: no BUSY seen, and the settling time
-// counted from it. Ends with the example's exit codes.
-pimbrel::WaitResult ScriptingRuleWait(DWORD timeoutMs, DWORD settleMs)
+// After an answer with verdict 3, or a number that skips a look, the first answer with another
+// verdict starts that over: no BUSY seen, and the settling time counted from it. Ends with the
+// example's exit codes. onAnswer() is called with each answer read.
+pimbrel::WaitResult ScriptingRuleWait(DWORD timeoutMs, DWORD settleMs,
+                                      const std::function<void()> &onAnswer)
 {
     using pimbrel::Verdict;
     const ULONGLONG commandAt = GetTickCount64();
@@ -586,10 +592,10 @@ pimbrel::WaitResult ScriptingRuleWait(DWORD timeoutMs, DWORD settleMs)
             return {pimbrel::kMonitorGone, look};
         if (pimbrel::AskLastLook(monitor, 1000, look))
         {
+            onAnswer();
             if (!asked)
                 n0 = look;
-            if (asked && previous.lookUnderWay &&
-                pimbrel::LooksSince(previous.number, look.number) > 1)
+            if (asked && pimbrel::LooksSince(previous.number, look.number) > 1)
                 sawThree = true;
             if (look.verdict == Verdict::BusyNoAnswer)
                 sawThree = true;
@@ -653,18 +659,31 @@ class InProcessWait
 };
 
 // What a script may run right after its command, each with its defaults: the example's wait and
-// the scripting rule in this process, and WaitForReady.exe.
+// the scripting rule in this process, and WaitForReady.exe. Not copied or moved: the waits count
+// into read.
 struct ScriptWaits
 {
     static constexpr const char *kNames[] = {"WaitForFreshReady", "the scripting rule"};
+    std::atomic<bool> read[2] = {}; // each wait in this process has had an answer
     InProcessWait inProcess[2] = {
-        InProcessWait([] {
+        InProcessWait([this] {
             return pimbrel::WaitForFreshReady(kMachineWaitMs, pimbrel::kSettleMs,
-                                              [](const wchar_t *) {});
+                                              [this](const wchar_t *) { read[0] = true; });
         }),
-        InProcessWait([] { return ScriptingRuleWait(kMachineWaitMs, pimbrel::kSettleMs); }),
+        InProcessWait([this] {
+            return ScriptingRuleWait(kMachineWaitMs, pimbrel::kSettleMs,
+                                     [this] { read[1] = true; });
+        }),
     };
     ConsoleProcess example = StartExample(std::vector<std::wstring>{});
+
+    // Whether both waits in this process have had an answer. A wait trusts only looks that began
+    // after its first answer, so one first answered after the line was empty again would rightly
+    // take a later look than the first or second after that.
+    bool BothRead() const
+    {
+        return read[0] && read[1];
+    }
 };
 
 // A script's command whose response the CAD program draws only a moment after the command reaches
@@ -722,7 +741,9 @@ TEST(SlowResponse, NoWaitEndsReadyBeforeTheCommandsResponseHasShownAndGone)
                     << "shown after " << shownMs << " ms: " << waits.example.Output();
             }
 
-            // The line empty again at once.
+            // The line empty again at once, once both waits have read the monitor as a script
+            // does right after its command.
+            ASSERT_TRUE(WaitFor([&] { return waits.BothRead(); }));
             standIn.Send(L"lag=0");
             const std::uint32_t beforeDone = Ask(monitor).number;
             standIn.Send(L"pattern=ready");
@@ -808,6 +829,55 @@ TEST(PausedResponse, NoWaitTakesTheReadyOfTheFirstLookAnsweredAfterThePause)
             EXPECT_TRUE(Plain(waits.example.Output()).ends_with("status line: \"READY\"\n"))
                 << waits.example.Output();
         }
+}
+
+// A wait that a busy machine keeps from running while whole looks go by (here it is held in its
+// callback after its first answer) cannot know how they ended: one may have found the CAD program
+// paused, and the next copied the line from before. So both waits run in this process start over
+// once they run again, whatever their last answer said, and take READY a settling time after that,
+// not at once.
+TEST(MissedLooks, EveryWaitStartsOverAfterLooksItDidNotRead)
+{
+    StandInProcess standIn{L"pattern=busy"};
+    MonitorProcess monitor;
+    const auto &names = ScriptWaits::kNames;
+    for (int w = 0; w < 2; ++w)
+    {
+        SCOPED_TRACE(names[w]);
+        ASSERT_TRUE(WaitFor([&] { return monitor.Status() == L"BUSY"; }));
+        std::atomic<bool> read = false, released = false;
+        const auto holdAfterFirst = [&] {
+            if (!read.exchange(true))
+                released.wait(false);
+        };
+        InProcessWait wait([&, w] {
+            return w == 0 ? pimbrel::WaitForFreshReady(kMachineWaitMs, pimbrel::kSettleMs,
+                                                       [&](const wchar_t *) { holdAfterFirst(); })
+                          : ScriptingRuleWait(kMachineWaitMs, pimbrel::kSettleMs, holdAfterFirst);
+        });
+        // Released on every way out, before the wait is joined.
+        const auto release = [&] {
+            released = true;
+            released.notify_one();
+        };
+        const ScopeExit releaseOnExit(release);
+        ASSERT_TRUE(WaitFor([&] { return read.load(); }));
+        // The line empty, and whole looks of it ended while the wait is held: more than one
+        // after its answer.
+        standIn.Send(L"pattern=ready");
+        const std::uint32_t held = Ask(monitor).number;
+        const bool passed =
+            WaitFor([&] { return pimbrel::LooksSince(held, Ask(monitor).number) >= 3; });
+        const ULONGLONG releasedAt = GetTickCount64();
+        release();
+        const pimbrel::WaitResult result = wait.Join();
+        ASSERT_TRUE(passed);
+        EXPECT_EQ(result.exitCode, pimbrel::kReady);
+        EXPECT_TRUE(result.startedOver)
+            << "READY from look " << result.last.number << ", the wait held from look " << held;
+        EXPECT_GE(wait.ReturnedAt() - releasedAt, pimbrel::kSettleMs);
+        standIn.Send(L"pattern=busy");
+    }
 }
 
 } // namespace
