@@ -50,8 +50,10 @@ fi
 [ "$on" = debian13 ] || scripts/setup.sh
 [ "$on" = debian12 ] || scripts/debian13.sh make
 
-out="$PWD/build/test-repeatedly/$(date +%Y%m%d-%H%M%S)"
-mkdir -p "$out"
+# A folder of its own, so that several of these can run side by side from one work tree, each on
+# cores of its own (taskset -c 0,1 scripts/test-repeatedly.sh ...; nproc then counts those).
+mkdir -p build/test-repeatedly
+out=$(mktemp -d "$PWD/build/test-repeatedly/$(date +%Y%m%d-%H%M%S)-XXXX")
 burners=()
 stop_burners() {
     local pid
