@@ -6,9 +6,9 @@
 # are left out; -L release runs only those, -L quick only the quick ones (ctest -N -L long lists
 # the others), -LE 'release|once' leaves out too what .ci/run runs on one system only.
 # PIMBREL_TEST_JOBS sets how many entries run at once (default: a quarter of the cores, at least
-# two): an entry spends most of its time waiting on Wine and on the monitor's period, so two keep
-# even two cores busy, and no more than a quarter of many leaves the monitor's timed promises room
-# on a busy machine.
+# three): an entry spends most of its time waiting on Wine and on the monitor's period, so three
+# keep even two cores busy, and no more than a quarter of many leaves the monitor's timed promises
+# room on a busy machine.
 set -euo pipefail
 # Every process of the run, the X servers and Wine's among them, lives in a PID namespace whose
 # first process is this script, so that however the run ends, killed included, none outlives it.
@@ -37,7 +37,7 @@ for arg in "$@"; do
     case "$arg" in -L | -LE | --label-regex* | --label-exclude*) labels=() ;; esac
 done
 cores=$(nproc)
-jobs=${PIMBREL_TEST_JOBS:-$((cores / 4 > 2 ? cores / 4 : 2))}
+jobs=${PIMBREL_TEST_JOBS:-$((cores / 4 > 3 ? cores / 4 : 3))}
 
 scripts/setup.sh
 # Which system and Wine ran the tests, for logs that hold runs on more than one.
