@@ -510,8 +510,8 @@ TEST(ReportTwoMonitors, VerdictIsTheMonitorsWithTheCadWindowOnTheOtherMonitor)
     std::printf("%s, the CAD window on the monitor at %s\n", SystemName().c_str(),
                 Describe(other).c_str());
     StandInProcess standIn;
-    MonitorProcess monitor;
-    // The strip in the middle of the other monitor.
+    // The strip in the middle of the other monitor, before the monitor starts: a look begun
+    // before the move would find the strip where it was and be the look the report takes.
     RECT main{};
     GetWindowRect(standIn.Main(), &main);
     const RECT input = standIn.InputRect();
@@ -522,6 +522,7 @@ TEST(ReportTwoMonitors, VerdictIsTheMonitorsWithTheCadWindowOnTheOtherMonitor)
     standIn.Send(L"top=" + std::to_wstring(main.top + want.y - strip.y));
     const RECT placed = standIn.InputRect();
     ASSERT_EQ(placed.left + kStripLeft, want.x);
+    MonitorProcess monitor;
     ExpectReportsOfReadyThenBusy(standIn, monitor, [&](const std::string &report, bool) {
         const std::string place =
             "place (" + std::to_string(want.x) + ", " + std::to_string(want.y) + ")";
