@@ -6,9 +6,9 @@
 # are left out; -L release runs only those, -L quick only the quick ones (ctest -N -L long lists
 # the others), -LE 'release|once' leaves out too what .ci/run runs on one system only.
 # PIMBREL_TEST_JOBS sets how many entries run at once (default: a quarter of the cores, at least
-# three): an entry spends most of its time waiting on Wine and on the monitor's period, so three
-# keep even two cores busy, and no more than a quarter of many leaves the monitor's timed promises
-# room on a busy machine.
+# three): an entry spends most of its time waiting on Wine and on the monitor's period, so even on
+# two cores three at once end sooner than two, and no more than a quarter of many leaves the
+# monitor's timed promises room on a busy machine.
 set -euo pipefail
 # Every process of the run, the X servers and Wine's among them, lives in a PID namespace whose
 # first process is this script, so that however the run ends, killed included, none outlives it.
