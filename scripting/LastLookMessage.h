@@ -18,8 +18,6 @@
 // can copy the folder.
 #pragma once
 
-#include <windows.h>
-
 #include <cstdint>
 
 namespace pimbrel
