@@ -98,8 +98,8 @@ inline constexpr int kCornerKept = 40;
 // The record's layout and meaning: raised with every change of a field's place, width or values
 // (a new reason or verdict too), so that a program of one version never reads another's records
 // with its own meaning, even where the size is the same. 1 was the first, told by its size alone;
-// 2 has verdict 3.
-inline constexpr std::uint32_t kLookRecordVersion = 2;
+// 2 has verdict 3; 3 has answeredLate.
+inline constexpr std::uint32_t kLookRecordVersion = 3;
 
 struct LookRecord
 {
@@ -125,7 +125,10 @@ struct LookRecord
     HWND atFirst = nullptr;                         // the windows at the two probe points
     HWND atSecond = nullptr;
 
-    bool answered = false;                // the corner window answered its text in time
+    bool answered = false; // the corner window answered its text in time
+    // The CAD program answered kLateAnswerMs later than its least time over the kept looks: the
+    // look waited through a pause, and may have copied the line from before it.
+    bool answeredLate = false;
     bool cornerIsCad = false;             // the corner window belongs to the CAD program's process
     std::uint32_t cornerLength = 0;       // its text's length
     wchar_t corner[kCornerKept + 1] = {}; // its first characters, only when cornerIsCad
@@ -143,6 +146,26 @@ struct LookRecord
 // both sides are built for (64-bit Windows), and read back only once checked (RecentLooks.cpp).
 static_assert(std::is_trivially_copyable_v<LookRecord> && std::is_standard_layout_v<LookRecord>);
 static_assert(sizeof(bool) == 1 && sizeof(HWND) == 8 && sizeof(wchar_t) == 2);
+
+// The verdict scripts are told (kLastLookMessage): a look answered late says nothing of the
+// screen, as one not answered at all.
+inline Verdict ForScripts(const LookRecord &r)
+{
+    return r.answeredLate && (r.verdict == Verdict::Ready || r.verdict == Verdict::Busy)
+               ? Verdict::BusyNoAnswer
+               : r.verdict;
+}
+
+// Counter ticks in milliseconds.
+inline double CounterMs(std::int64_t ticks)
+{
+    static const double perMs = [] {
+        LARGE_INTEGER frequency{};
+        QueryPerformanceFrequency(&frequency);
+        return static_cast<double>(frequency.QuadPart) / 1000.0;
+    }();
+    return static_cast<double>(ticks) / perMs;
+}
 
 // How long a step took, in counter ticks: from the end of the last step before it that the look
 // reached, or from its start; 0 for a step it did not reach.

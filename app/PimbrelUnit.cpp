@@ -117,10 +117,27 @@ void TForm2::Timer1Timer(TObject *)
     Show(seen);
     pimbrel::LookRecord &record = seen.record;
     record.ended[pimbrel::kShow] = pimbrel::Counter();
+    record.answeredLate = AnsweredLate(record);
     lastLook_ = pimbrel::NextLook(lastLook_);
-    lastVerdict_ = record.verdict;
+    lastVerdict_ = pimbrel::ForScripts(record);
     record.number = lastLook_;
     recent_[looksKept_++ % recent_.size()] = record;
+}
+
+bool TForm2::AnsweredLate(const pimbrel::LookRecord &r) const
+{
+    // The input window's own answers, where the look got both in time.
+    const auto answerMs = [](const pimbrel::LookRecord &look) {
+        return look.answered && look.atFirst == look.input
+                   ? pimbrel::CounterMs(pimbrel::Spent(look, pimbrel::kCornerText))
+                   : -1.0;
+    };
+    const double ms = answerMs(r);
+    double least = ms; // the first look answered has nothing to be late against
+    for (size_t i = 0; i < std::min(looksKept_, recent_.size()); ++i)
+        if (const double kept = answerMs(recent_[i]); kept >= 0)
+            least = std::min(least, kept);
+    return ms >= 0 && ms > least + pimbrel::kLateAnswerMs;
 }
 
 namespace

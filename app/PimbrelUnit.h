@@ -55,6 +55,8 @@ class TForm2 : public TForm
     // One look decides, then the three controls show what it decided.
     void Look(Seen &seen);
     void Show(const Seen &seen);
+    // Whether the CAD program answered this look kLateAnswerMs later than the kept looks.
+    bool AnsweredLate(const pimbrel::LookRecord &r) const;
 
     // About five seconds of looks at ten a second.
     static constexpr size_t kRecentLooks = 50;

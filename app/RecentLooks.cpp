@@ -104,6 +104,7 @@ const wchar_t *ImplausibleField(const unsigned char *record)
         {offsetof(LookRecord, measured), L"measured"},
         {offsetof(LookRecord, stretched), L"stretched"},
         {offsetof(LookRecord, answered), L"answered"},
+        {offsetof(LookRecord, answeredLate), L"answeredLate"},
         {offsetof(LookRecord, cornerIsCad), L"cornerIsCad"},
     };
     for (const auto &b : kBools)

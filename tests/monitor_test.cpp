@@ -454,6 +454,33 @@ TEST_F(Monitor, InputWindowThatAnswersLateIsReadOneThatDoesNotAnswerIsBusy)
         << "ready again when the hang ends";
 }
 
+// A look that waited through a pause of the CAD program shorter than the bound reads the line as
+// the program left it before the pause: the status line shows what it read, but scripts are told
+// verdict 3, as for a look not answered at all. A program slow to answer every message is slow in
+// its least time too, and its looks are not late.
+TEST_F(Monitor, ALookThatWaitedThroughAPauseTellsScriptsNothingOfTheScreen)
+{
+    StandInProcess standIn({L"delay=40"}); // two messages a look: about 80 ms each
+    ASSERT_TRUE(TickUntil(L"READY"));
+    for (int i = 0; i < 5; ++i)
+    {
+        Tick();
+        EXPECT_EQ(form_.LastLookAnswer().verdict, pimbrel::Verdict::Ready) << "tick " << i;
+        EXPECT_FALSE(form_.RecentLooks().back().answeredLate) << "tick " << i;
+    }
+    standIn.Hang(300);
+    Tick();
+    EXPECT_EQ(form_.Edit1.Text(), L"READY") << "answered within the bound, the pixels uniform";
+    EXPECT_EQ(form_.LastLookAnswer().verdict, pimbrel::Verdict::BusyNoAnswer);
+    const pimbrel::LookRecord late = form_.RecentLooks().back();
+    EXPECT_TRUE(late.answeredLate)
+        << "waited " << pimbrel::CounterMs(pimbrel::Spent(late, pimbrel::kCornerText)) << " ms";
+    EXPECT_EQ(late.verdict, pimbrel::Verdict::Ready);
+    Tick();
+    EXPECT_EQ(form_.LastLookAnswer().verdict, pimbrel::Verdict::Ready)
+        << "the next look answered at the program's own pace";
+}
+
 // The thread's DPI awareness, by run-time look-up: the calls exist from Windows 10 1607 on.
 struct DpiCalls
 {
@@ -1051,8 +1078,21 @@ TEST(MonitorProgram, LastLookAnswerAgreesWithTheStatusLine)
         if (before.number != after.number || before.number == 0)
             continue; // a look ended in between
         EXPECT_EQ(before.verdict, after.verdict);
-        EXPECT_EQ(status, pimbrel::VerdictText(before.verdict))
-            << "look " << before.number << ", status line \"" << Narrow(status) << "\"";
+        // A look the CAD program answered late (a machine busy with other work can delay it)
+        // is 3 to scripts and shows what it read: its record says which.
+        std::optional<pimbrel::LookRecord> record;
+        if (before.verdict == pimbrel::Verdict::BusyNoAnswer && status != L"BUSY")
+            for (const pimbrel::LookRecord &r : pimbrel::AskRecentLooks(monitor.Form()).records)
+                if (r.number == before.number)
+                    record = r;
+        if (record)
+        {
+            EXPECT_TRUE(record->answeredLate) << "look " << before.number;
+            EXPECT_EQ(status, pimbrel::VerdictText(record->verdict)) << "look " << before.number;
+        }
+        else
+            EXPECT_EQ(status, pimbrel::VerdictText(before.verdict))
+                << "look " << before.number << ", status line \"" << Narrow(status) << "\"";
         seen[static_cast<int>(before.verdict)] = true;
         if (before.number == lastCompared)
             continue;
