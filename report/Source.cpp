@@ -2,10 +2,10 @@
 
 #include "app/PimbrelUnit.h"
 #include "app/RecentLooks.h"
-#include "examples/FreshReady.h"
 #include "report/Clock.h"
 #include "report/Format.h"
 #include "report/WindowText.h"
+#include "scripting/FreshReady.h"
 
 #include <windows.h>
 
