@@ -34,7 +34,8 @@ Source LookOfTheRunningMonitor(std::int64_t startedAt)
     case Outcome::Records:
         break;
     case Outcome::NoAnswer:
-        return {std::nullopt, from + L"did not answer within 2 s"};
+        return {std::nullopt,
+                from + Format(L"did not answer within %g s", pimbrel::kAskTimeoutMs / 1000.0)};
     case Outcome::Refused:
         return {std::nullopt, from + L"runs at a higher integrity level than this report (as "
                                      L"administrator, say): Windows keeps the question from it"};
