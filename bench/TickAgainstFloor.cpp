@@ -82,9 +82,8 @@ StepTimes StepsOf(const pimbrel::LookRecord &record)
 
 BOOL CALLBACK FindMain(HWND h, LPARAM found)
 {
-    wchar_t name[256]{};
-    GetClassNameW(h, name, 255);
-    if (name != kCadMainClass)
+    NameBuffer name;
+    if (ClassNameOf(h, name) != kCadMainClass)
         return TRUE;
     wchar_t title[256]{};
     if (GetWindowTextW(h, title, 255) == 0)

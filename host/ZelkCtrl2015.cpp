@@ -16,16 +16,10 @@ HWND ZelkOutputWinHandle = nullptr;
 namespace
 {
 
-// Class names and titles are read into 256 units with a count of 255, as the CAD program's
-// windows have always been matched; the buffer starts zeroed so it is always terminated.
-using NameBuffer = wchar_t[256];
-constexpr int kNameCount = 255;
-
 BOOL CALLBACK EnumWindowProcMainWin(HWND h, LPARAM) noexcept
 {
-    NameBuffer className{};
-    GetClassNameW(h, className, kNameCount);
-    if (className != kCadMainClass)
+    NameBuffer className;
+    if (ClassNameOf(h, className) != kCadMainClass)
         return TRUE;
     NameBuffer title{};
     if (GetWindowTextW(h, title, kNameCount) == 0)

@@ -26,6 +26,20 @@ inline constexpr std::wstring_view kCadTitlePrefixes[] = {L"DraftSight - [",
                                                           L"ARES Commander 2015 - ["};
 inline constexpr std::wstring_view kCommandWindowText = L"CFxCommandWindowWindow";
 
+// Class names and titles are read into 256 units with a count of 255, as the CAD program's
+// windows have always been matched: at most 254 characters, what precedes the first NUL.
+using NameBuffer = wchar_t[256];
+inline constexpr int kNameCount = 255;
+
+// A window's class name read so into name, empty when it cannot be read. It allocates nothing,
+// so an enumeration callback may call it.
+inline std::wstring_view ClassNameOf(HWND h, NameBuffer &name) noexcept
+{
+    name[0] = L'\0';
+    GetClassNameW(h, name, kNameCount);
+    return name;
+}
+
 // How long one reading of a window's text (both of its messages together) may wait for the
 // other program's answer. A CAD program's window thread is often busy for a moment (a redraw, a
 // regeneration, an autosave) and answers late but answers; a window silent for longer counts as

@@ -1,17 +1,11 @@
 #include "report/WindowText.h"
 
 #include "app/LookRecord.h"
+#include "host/ZelkCtrl2015.h"
 #include "report/Format.h"
 #include "win32/UniqueHandle.h"
 
 #include <algorithm>
-
-std::wstring ClassOf(HWND h)
-{
-    wchar_t name[256]{};
-    GetClassNameW(h, name, 255);
-    return name;
-}
 
 std::wstring TitleOf(HWND h)
 {
@@ -63,7 +57,8 @@ std::wstring WindowText(HWND h, DWORD cadProcess)
     if (!IsWindow(h))
         return L"window " + HandleText(h) + L" (gone since)";
     const DWORD process = ProcessIdOf(h);
-    std::wstring text = L"window " + HandleText(h) + L", class " + Quoted(ClassOf(h));
+    NameBuffer name;
+    std::wstring text = L"window " + HandleText(h) + L", class " + Quoted(ClassNameOf(h, name));
     const HWND top = GetAncestor(h, GA_ROOT);
     if (process == cadProcess)
         text += L", text of " + TextStart(TitleOf(h));

@@ -7,10 +7,6 @@
 #include <string>
 #include <string_view>
 
-// Read as the monitor's searches read them: 256 units, a count of 255 (a class name has at most
-// 256 characters).
-std::wstring ClassOf(HWND h);
-
 // The whole caption, however long: a buffer it fills to the last unit may have cut it. For another
 // program's window GetWindowTextW reads the caption the window system keeps, sending no message.
 std::wstring TitleOf(HWND h);

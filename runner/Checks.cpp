@@ -41,13 +41,13 @@ BOOL CALLBACK Look(HWND window, LPARAM param) noexcept
     auto &found = *reinterpret_cast<Found *>(param);
     try
     {
-        wchar_t className[256]{};
-        GetClassNameW(window, className, static_cast<int>(std::size(className)));
+        NameBuffer className;
+        const std::wstring_view cls = ClassNameOf(window, className);
         // GetWindowTextW reads another program's caption as the system keeps it, and sends it
         // no message, so a hung program cannot hold the check up.
         wchar_t title[512]{};
         GetWindowTextW(window, title, static_cast<int>(std::size(title)));
-        const std::wstring_view cls(className), text(title);
+        const std::wstring_view text(title);
         // Any program may have a window of the monitor's class and caption: the monitor is the
         // one that answers as only a monitor does.
         pimbrel::LastLook look;
