@@ -18,20 +18,10 @@ namespace
 
 BOOL CALLBACK EnumWindowProcMainWin(HWND h, LPARAM) noexcept
 {
-    NameBuffer className;
-    if (ClassNameOf(h, className) != kCadMainClass)
+    if (!IsCadMainWindow(h))
         return TRUE;
-    NameBuffer title{};
-    if (GetWindowTextW(h, title, kNameCount) == 0)
-        return TRUE;
-    const std::wstring_view t(title);
-    if (std::ranges::any_of(kCadTitlePrefixes,
-                            [t](std::wstring_view p) { return t.starts_with(p); }))
-    {
-        ZelkMainWinHandle = h;
-        return FALSE;
-    }
-    return TRUE;
+    ZelkMainWinHandle = h;
+    return FALSE;
 }
 
 BOOL CALLBACK EnumCWinProc_CommandWinHandle(HWND h, LPARAM) noexcept

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,6 +39,21 @@ inline std::wstring_view ClassNameOf(HWND h, NameBuffer &name) noexcept
     name[0] = L'\0';
     GetClassNameW(h, name, kNameCount);
     return name;
+}
+
+// Whether h is the CAD program's main window: of class kCadMainClass, its title beginning with
+// one of kCadTitlePrefixes. Both read as above; allocates nothing.
+inline bool IsCadMainWindow(HWND h) noexcept
+{
+    NameBuffer name;
+    if (ClassNameOf(h, name) != kCadMainClass)
+        return false;
+    NameBuffer title{};
+    if (GetWindowTextW(h, title, kNameCount) == 0)
+        return false;
+    const std::wstring_view t(title);
+    return std::ranges::any_of(kCadTitlePrefixes,
+                               [t](std::wstring_view p) { return t.starts_with(p); });
 }
 
 // How long one reading of a window's text (both of its messages together) may wait for the

@@ -55,9 +55,7 @@ BOOL CALLBACK Look(HWND window, LPARAM param) noexcept
             pimbrel::AskLastLook(window, 1000, look) && pimbrel::AnswersAsMonitor(look))
             found.windows.push_back(L"a Pimbrel monitor window (\"Form2\") of " +
                                     ProgramOf(window));
-        else if (cls == kCadMainClass &&
-                 std::any_of(std::begin(kCadTitlePrefixes), std::end(kCadTitlePrefixes),
-                             [&](std::wstring_view prefix) { return text.starts_with(prefix); }))
+        else if (IsCadMainWindow(window))
             found.windows.push_back(L"a CAD window (\"" + std::wstring(text) + L"\") of " +
                                     ProgramOf(window));
         return TRUE;
