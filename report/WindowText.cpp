@@ -3,7 +3,7 @@
 #include "app/LookRecord.h"
 #include "host/ZelkCtrl2015.h"
 #include "report/Format.h"
-#include "win32/UniqueHandle.h"
+#include "win32/ProcessImage.h"
 
 #include <algorithm>
 
@@ -39,14 +39,9 @@ DWORD ProcessIdOf(HWND h)
 std::wstring ProcessText(DWORD id)
 {
     std::wstring text = Format(L"process %lu", id);
-    const UniqueKernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
-    wchar_t path[MAX_PATH]{};
-    DWORD size = MAX_PATH;
-    if (process && QueryFullProcessImageNameW(process.get(), 0, path, &size))
-    {
-        const std::wstring_view p(path, size);
-        text += L" (" + std::wstring(p.substr(p.find_last_of(L"\\/") + 1)) + L")";
-    }
+    const std::wstring path = ProcessImagePath(id);
+    if (!path.empty())
+        text += L" (" + path.substr(path.find_last_of(L"\\/") + 1) + L")";
     return text;
 }
 

@@ -4,6 +4,7 @@
 #include "scripting/FreshReady.h"
 #include "host/ZelkCtrl2015.h"
 #include "win32/Paths.h"
+#include "win32/ProcessImage.h"
 #include "win32/UniqueHandle.h"
 
 #include <windows.h>
@@ -20,13 +21,9 @@ std::wstring ProgramOf(HWND window)
 {
     DWORD id = 0;
     GetWindowThreadProcessId(window, &id);
-    std::wstring program = L"process " + std::to_wstring(id);
-    const UniqueKernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
-    wchar_t path[32768];
-    DWORD size = static_cast<DWORD>(std::size(path));
-    if (process && QueryFullProcessImageNameW(process.get(), 0, path, &size))
-        program = std::wstring(path, size) + L", " + program;
-    return program;
+    const std::wstring program = L"process " + std::to_wstring(id);
+    const std::wstring path = ProcessImagePath(id);
+    return path.empty() ? program : path + L", " + program;
 }
 
 struct Found
