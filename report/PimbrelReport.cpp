@@ -17,6 +17,7 @@
 #include "report/Source.h"
 #include "report/WindowText.h"
 #include "win32/Console.h"
+#include "win32/ExceptionText.h"
 #include "win32/Paths.h"
 #include "win32/UniqueHandle.h"
 #include "win32/Utf8.h"
@@ -109,7 +110,7 @@ int wmain(int argc, wchar_t **argv)
     }
     catch (const std::exception &e)
     {
-        Print(L"PimbrelReport: " + MessageOf(e) + L"\n", STD_ERROR_HANDLE);
+        Print(L"PimbrelReport: " + ExceptionText(e) + L"\n", STD_ERROR_HANDLE);
         return 1;
     }
 }

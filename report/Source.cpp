@@ -6,6 +6,7 @@
 #include "report/Format.h"
 #include "report/WindowText.h"
 #include "scripting/FreshReady.h"
+#include "win32/ExceptionText.h"
 
 #include <windows.h>
 
@@ -76,7 +77,7 @@ Source LookOfOurOwn(const std::wstring &why, Report &out)
     }
     catch (const std::exception &e)
     {
-        out.Line(L"The report's own look raised an error: " + MessageOf(e));
+        out.Line(L"The report's own look raised an error: " + ExceptionText(e));
         return {std::nullopt, why + L": the report made a look of its own, which failed."};
     }
     return {form.RecentLooks().back(),

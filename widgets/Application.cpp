@@ -1,5 +1,6 @@
 // The application object and its default error handling.
 #include "widgets/Application.h"
+#include "win32/ExceptionText.h"
 #include "win32/ScopeExit.h"
 
 TApplication Application;
@@ -49,22 +50,18 @@ void TApplication::HandleException(std::exception_ptr error)
         return;
     showingError_ = true;
     const ScopeExit done([this] { showingError_ = false; });
-    std::string what = "Unknown error";
+    std::wstring message = L"Unknown error";
     try
     {
         std::rethrow_exception(error);
     }
     catch (const std::exception &e)
     {
-        what = e.what();
+        message = ExceptionText(e);
     }
     catch (...)
     {
     }
-    std::wstring message(
-        static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, what.c_str(), -1, nullptr, 0)), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, what.c_str(), -1, message.data(),
-                        static_cast<int>(message.size()));
     const TForm *main = MainForm();
     MessageBoxW(main ? main->Handle() : nullptr, message.c_str(), title_.c_str(),
                 MB_OK | MB_ICONERROR);
