@@ -1,6 +1,7 @@
 // The application object and its default error handling.
 #include "widgets/Application.h"
 #include "win32/ExceptionText.h"
+#include "win32/Paths.h"
 #include "win32/ScopeExit.h"
 
 TApplication Application;
@@ -8,8 +9,7 @@ TApplication Application;
 void TApplication::Initialize()
 {
     // The title is the executable's name, as the error boxes show it.
-    wchar_t path[MAX_PATH]{};
-    const std::wstring file(path, GetModuleFileNameW(nullptr, path, MAX_PATH));
+    const std::wstring file = ProgramPath();
     const size_t start = file.find_last_of(L"\\/") + 1;
     const size_t dot = file.find_last_of(L'.');
     title_ = file.substr(start, dot > start && dot != std::wstring::npos ? dot - start

@@ -37,9 +37,9 @@ inline std::wstring FileCallPath(const std::wstring &full)
     return L"\\\\?\\" + full;
 }
 
-// The folder of this program, ending in a backslash. GetModuleFileNameW cuts the name at the
-// buffer's size, so the buffer grows until the name fits.
-inline std::wstring ProgramFolder()
+// The full path of this program. GetModuleFileNameW cuts the name at the buffer's size, so the
+// buffer grows until the name fits.
+inline std::wstring ProgramPath()
 {
     std::wstring path(MAX_PATH, L'\0');
     for (;;)
@@ -48,10 +48,16 @@ inline std::wstring ProgramFolder()
         if (n < path.size())
         {
             path.resize(n);
-            break;
+            return path;
         }
         path.resize(path.size() * 2);
     }
+}
+
+// The folder of this program, ending in a backslash.
+inline std::wstring ProgramFolder()
+{
+    std::wstring path = ProgramPath();
     path.erase(path.find_last_of(L"\\/") + 1);
     return path;
 }
