@@ -162,9 +162,7 @@ std::wstring CornerText(const LookRecord &r)
     if (!r.cornerIsCad)
         return Format(L"%lu characters of a window of another program (not written here)",
                       static_cast<unsigned long>(r.cornerLength));
-    const std::wstring_view kept(r.corner); // the first kCornerKept characters at most
-    return Format(L"%lu characters", static_cast<unsigned long>(r.cornerLength)) +
-           (kept.empty() ? L"" : L", beginning " + Quoted(kept));
+    return TextStart(r.cornerLength, r.corner);
 }
 
 } // namespace

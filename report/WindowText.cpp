@@ -22,11 +22,11 @@ std::wstring TitleOf(HWND h)
     }
 }
 
-std::wstring TextStart(std::wstring_view text)
+std::wstring TextStart(size_t length, std::wstring_view start)
 {
-    std::wstring start(text.substr(0, pimbrel::kCornerKept));
-    return Format(L"%zu characters", text.size()) +
-           (text.empty() ? L"" : L", beginning " + Quoted(start));
+    const std::wstring_view kept = start.substr(0, pimbrel::kCornerKept);
+    return Format(L"%zu characters", length) +
+           (kept.empty() ? L"" : L", beginning " + Quoted(kept));
 }
 
 DWORD ProcessIdOf(HWND h)
@@ -56,7 +56,10 @@ std::wstring WindowText(HWND h, DWORD cadProcess)
     std::wstring text = L"window " + HandleText(h) + L", class " + Quoted(ClassNameOf(h, name));
     const HWND top = GetAncestor(h, GA_ROOT);
     if (process == cadProcess)
-        text += L", text of " + TextStart(TitleOf(h));
+    {
+        const std::wstring title = TitleOf(h);
+        text += L", text of " + TextStart(title.size(), title);
+    }
     else if (top == h)
         text += L", title " + Quoted(TitleOf(h));
     else

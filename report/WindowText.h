@@ -11,8 +11,9 @@
 // program's window GetWindowTextW reads the caption the window system keeps, sending no message.
 std::wstring TitleOf(HWND h);
 
-// A text of the CAD program's as the report gives it: its length and first characters.
-std::wstring TextStart(std::wstring_view text);
+// A text of the CAD program's as the report gives it: its length and its first characters, as
+// many as a record keeps (kCornerKept) of start.
+std::wstring TextStart(size_t length, std::wstring_view start);
 
 DWORD ProcessIdOf(HWND h);
 std::wstring ProcessText(DWORD id);
