@@ -9,6 +9,7 @@
 #include "app/LookRecord.h"
 #include "app/Strip.h"
 #include "report/Clock.h"
+#include "report/FileNames.h"
 #include "report/Files.h"
 #include "report/Format.h"
 #include "report/LookStory.h"

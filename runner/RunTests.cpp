@@ -3,6 +3,7 @@
 // happens: what each program printed as it printed it (its beginning and its end, where it printed
 // much), whether it passed, and the display as PimbrelReport.exe sees it. Its exit code is 0 when
 // every program passed, otherwise how many failed; kNotRun when it ran nothing (see Usage).
+#include "report/FileNames.h"
 #include "runner/Checks.h"
 #include "runner/Report.h"
 #include "runner/RunInJob.h"

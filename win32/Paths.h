@@ -62,17 +62,6 @@ inline std::wstring ProgramFolder()
     return path;
 }
 
-// The strip picture PimbrelReport.exe writes beside its report: the report's name without its
-// extension, and "-strip.bmp".
-inline std::wstring StripPicturePath(const std::wstring &reportPath)
-{
-    const size_t dot = reportPath.find_last_of(L'.');
-    const size_t slash = reportPath.find_last_of(L"\\/");
-    const bool hasExtension =
-        dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash);
-    return (hasExtension ? reportPath.substr(0, dot) : reportPath) + L"-strip.bmp";
-}
-
 // NAME-N.EXT beside NAME.EXT: a new file's name where NAME.EXT is taken.
 inline std::wstring Numbered(const std::wstring &path, int n)
 {
