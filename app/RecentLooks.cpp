@@ -13,7 +13,7 @@ namespace
 
 // How long the monitor waits for the asking window to take its records: as long as it waits for
 // the CAD program's answer, so that a stuck asker holds the monitor up no longer than that.
-constexpr UINT kTakeTimeoutMs = 500;
+constexpr UINT kTakeTimeoutMs = kAnswerTimeoutMs;
 
 struct Asked
 {

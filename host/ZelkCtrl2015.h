@@ -3,6 +3,7 @@
 // copy of a rectangle of the screen. Talks to the CAD application only through the window system.
 #pragma once
 
+#include "scripting/LastLookMessage.h"
 #include "widgets/Graphics.h"
 
 #include <windows.h>
@@ -56,12 +57,9 @@ inline bool IsCadMainWindow(HWND h) noexcept
                                [t](std::wstring_view p) { return t.starts_with(p); });
 }
 
-// How long one reading of a window's text (both of its messages together) may wait for the
-// other program's answer. A CAD program's window thread is often busy for a moment (a redraw, a
-// regeneration, an autosave) and answers late but answers; a window silent for longer counts as
-// not answering. Half a second holds the monitor's own painting and timer up for at most five
-// ticks, while messages sent to the monitor are answered during the wait all the same.
-constexpr UINT kAnswerTimeoutMs = 500;
+// How long one reading of a window's text may wait for the other program's answer: the bound
+// the monitor promises scripts, which therefore lives with what they include.
+using pimbrel::kAnswerTimeoutMs;
 // Longest text read from another window, whatever length it claims.
 constexpr int kMaxWindowTextLength = 4096;
 
