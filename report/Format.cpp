@@ -1,3 +1,4 @@
+// The report's small words, as it writes numbers, places and handles.
 #include "report/Format.h"
 
 std::wstring Quoted(std::wstring_view text)

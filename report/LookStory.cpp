@@ -1,3 +1,4 @@
+// One record told in the report's words: the verdict, the reason, then each step the look took.
 #include "report/LookStory.h"
 
 #include "app/PimbrelUnit.h"

@@ -1,3 +1,4 @@
+// What the report reads after the look: Windows, the monitors and the CAD program's windows now.
 #include "report/MomentLater.h"
 
 #include "host/Monitors.h"

@@ -1,3 +1,4 @@
+// Finding the look to write: the running monitor's last record before the report, or our own.
 #include "report/Source.h"
 
 #include "app/PimbrelUnit.h"

@@ -1,3 +1,4 @@
+// A window in the report's words: its class, a caption where the report may give one, its process.
 #include "report/WindowText.h"
 
 #include "app/LookRecord.h"
