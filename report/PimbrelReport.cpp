@@ -169,11 +169,13 @@ int Run(int argc, wchar_t **argv)
 
 int wmain(int argc, wchar_t **argv)
 {
-    const int code = Run(argc, argv);
-    // A double-clicked report keeps its console open until its lines are read. Output sent to a
-    // pipe or a file (a script, the test runner) is read there, never on the console.
+    // A double-clicked report keeps its console open until its lines are read; asked first, as
+    // anyone who joins the console later shares it. Output sent to a pipe or a file (a script,
+    // the test runner) is read there, never on the console.
     DWORD mode = 0;
-    if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode))
-        WaitIfConsoleOfItsOwn();
+    const bool waits = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) && ConsoleOfItsOwn();
+    const int code = Run(argc, argv);
+    if (waits)
+        WaitForAKey();
     return code;
 }

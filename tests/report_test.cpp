@@ -17,6 +17,7 @@
 #include "testsupport/StandInProcess.h"
 #include "testsupport/Wait.h"
 #include "win32/DpiAwareness.h"
+#include "win32/ScopeExit.h"
 #include "win32/UniqueHandle.h"
 #include "win32/Utf8.h"
 
@@ -590,6 +591,83 @@ TEST(Report, CommandLine)
         EXPECT_EQ(besideProgram, row.besideProgram);
     }
     fs::remove_all(folder);
+}
+
+// Double-clicked, the report gets a console made for it alone, which closes as it ends: it says so
+// and waits for a key. Typed at a prompt, whose console it shares, or with its output sent to a
+// pipe, as a script reads it, it never waits. Each is started with a console of its own here, as
+// Explorer starts it; RunnerProbe.exe --console plays the user at that console.
+TEST(Report, WaitsForAKeyOnlyInAConsoleMadeForItAlone)
+{
+    namespace fs = std::filesystem;
+    const std::wstring user = PathBesideExe(L"RunnerProbe.exe");
+    if (!Exists(user))
+        GTEST_SKIP() << "needs RunnerProbe.exe of the build tree; on Windows double-click "
+                        "PimbrelReport.exe instead: its window must stay until a key is pressed";
+    const fs::path folder = fs::temp_directory_path() / L"Pimbrel report console test";
+    fs::create_directories(folder);
+    const std::wstring report = L"\"" + PathBesideExe(L"PimbrelReport.exe") + L"\"";
+    const std::wstring written = (folder / L"r.txt").wstring();
+    // Written whole: the report's last line is where to send it.
+    const auto whole = [&] { return ReadFile(written).ends_with(Utf8(kSendTo) + ".\r\n"); };
+    const struct
+    {
+        const char *how;
+        std::wstring commandLine;
+        bool piped; // its output read by the test, as a script reads it
+        bool waits;
+    } cases[] = {
+        {"double-clicked", report + L" r.txt", false, true},
+        {"typed at a prompt", L"cmd.exe /d /k \"" + report + L" r.txt & exit\"", false, false},
+        {"its output read by a script", report + L" r.txt", true, false},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.how);
+        fs::remove(written);
+        std::optional<ConsoleProcess> piped;
+        StartedProcess started;
+        if (c.piped)
+            piped.emplace(CommandLine{c.commandLine}, folder.wstring(), CREATE_NEW_CONSOLE);
+        else
+            started =
+                StartCommandLine(c.commandLine, nullptr, folder.wstring(), CREATE_NEW_CONSOLE);
+        const HANDLE process = started.process.get();
+        const ScopeExit ended([&] {
+            if (process)
+                EndProcess(process, nullptr, 0);
+        });
+        const auto ends = [&](DWORD waitMs) -> std::optional<DWORD> {
+            if (piped)
+                return piped->Exit(waitMs);
+            DWORD code = 0;
+            if (WaitForSingleObject(process, waitMs) != WAIT_OBJECT_0 ||
+                !GetExitCodeProcess(process, &code))
+                return std::nullopt;
+            return code;
+        };
+        if (!c.waits)
+        {
+            EXPECT_EQ(ends(kMachineWaitMs), 0u) << "it waits, or failed";
+            EXPECT_TRUE(whole());
+            continue;
+        }
+        // Joining its console makes it shared: only once the report is written, long after the
+        // report asked whose its console is.
+        ASSERT_TRUE(WaitFor(whole)) << "no report";
+        ConsoleProcess atConsole(user,
+                                 {L"--console", std::to_wstring(started.processId),
+                                  L"Press a key to close this window."},
+                                 {}, DETACHED_PROCESS);
+        const std::optional<DWORD> pressed = atConsole.Exit(2 * kMachineWaitMs);
+        ASSERT_TRUE(pressed) << "the user at the console did not end";
+        ASSERT_EQ(*pressed, 0u) << "the user at the console saw:\n" << atConsole.Output();
+        EXPECT_EQ(ends(kMachineWaitMs), 0u) << "it did not end after the key";
+    }
+    // The consoles' own processes may still hold the folder as their current one a moment.
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    std::printf("consoles of %s\n", SystemName().c_str());
 }
 
 // At 150 %, beside a CAD program declaring no awareness: the report says whether the system draws
