@@ -1,5 +1,8 @@
+// The report's files written where nothing is lost: a name that holds nothing, in the first place
+// that takes it (Place.h).
 #include "report/Place.h"
 
+#include "report/FileNames.h"
 #include "report/Files.h"
 #include "report/Format.h"
 #include "win32/LastError.h"

@@ -5,7 +5,7 @@
 #include "app/LookRecord.h"
 #include "app/PimbrelUnit.h"
 #include "app/RecentLooks.h"
-#include "examples/FreshReady.h"
+#include "scripting/FreshReady.h"
 #include "app/Strip.h"
 #include "host/Monitors.h"
 #include "testsupport/ConsoleProcess.h"
@@ -176,7 +176,9 @@ std::string ExpectReportOfLook(const MonitorProcess &monitor, pimbrel::Reason re
                                  Utf8(kSendTo) + ".";
     EXPECT_TRUE(w.report.ends_with(sendLine + "\r\n")) << w.report;
     EXPECT_TRUE(w.printed.ends_with(sendLine + "\n")) << w.printed;
-    EXPECT_NE(w.report.find("It holds no text of any other program's controls."),
+    EXPECT_NE(w.report.find("the look copied the 100 x 20 pixel strip of the uncovered command "
+                            "line, that strip as the picture beside it. It holds no text of any "
+                            "other program's controls."),
               std::string::npos);
     return w.report;
 }
@@ -249,7 +251,8 @@ TEST(Report, VerdictAndReasonAreTheRunningMonitorsOwn)
          Verdict::None,
          "none",
          false,
-         {"Qt5QWindowIcon", "(is the CAD program running?)"}},
+         {"of class \"Qt5QWindowIcon\" whose title begins \"DraftSight - [\" or \"ARES Commander "
+          "2015 - [\" (is the CAD program running?)"}},
         {"the CAD program closed after the monitor found it",
          true,
          nullptr,
@@ -277,7 +280,7 @@ TEST(Report, VerdictAndReasonAreTheRunningMonitorsOwn)
          Verdict::None,
          "none",
          false,
-         {}},
+         {"no window with the text \"CFxCommandWindowWindow\" in"}},
         {"a command window without children",
          true,
          L"children=0",
@@ -384,6 +387,12 @@ TEST(Report, VerdictAndReasonAreTheRunningMonitorsOwn)
                                 .value_or("")
                                 .ends_with(", found at an earlier look and gone at this one"))
                     << report;
+        }
+        if (row.pictured) // the bytes the byte test examines, the left third of lines 1 to 19
+        {
+            EXPECT_NE(report.find("; examined: bytes 0 to 99 of lines 1 to 19 (the left third"),
+                      std::string::npos)
+                << report;
         }
         if (row.reason == Reason::Uniform)
             std::printf("the report beside the ready stand-in:\n%s\n", report.c_str());
