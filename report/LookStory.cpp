@@ -69,7 +69,10 @@ std::wstring ReasonText(const LookRecord &r, DWORD cadProcess)
     {
     case Reason::NoCadWindow:
         why = L"no top-level window of class " + Quoted(kCadMainClass) + L" whose title begins " +
-              TitlePrefixes() + L" (is the CAD program running?)";
+              TitlePrefixes() +
+              (r.main ? L" (the CAD program has closed: the monitor keeps the windows it found "
+                        L"last, and they are gone)"
+                      : L" (is the CAD program running?)");
         break;
     case Reason::NoCommandWindow:
         why = L"no window with the text " + Quoted(kCommandWindowText) + L" in the CAD main window";
@@ -166,6 +169,15 @@ std::wstring CornerText(const LookRecord &r)
     return TextStart(r.cornerLength, r.corner);
 }
 
+// A window of the searches in words: one the monitor kept from an earlier look and found gone
+// at this one says so, as the reason does.
+std::wstring FoundText(HWND h, bool goneAtTheLook, DWORD cadProcess)
+{
+    return h && goneAtTheLook
+               ? L"window " + HandleText(h) + L", found at an earlier look and gone at this one"
+               : WindowText(h, cadProcess);
+}
+
 } // namespace
 
 void WriteLook(Report &out, const LookRecord &r, DWORD cadProcess)
@@ -180,13 +192,18 @@ void WriteLook(Report &out, const LookRecord &r, DWORD cadProcess)
 
     out.Section(L"Step 1: the CAD main window (top-level, class " + Quoted(kCadMainClass) +
                 L", title beginning " + TitlePrefixes() + L")");
-    out.Line(L"main window: " + WindowText(r.main, cadProcess));
+    // The reason tells which of the kept windows the look found gone: the last one still there
+    // names what is missing after it.
+    const bool mainGone = r.reason == Reason::NoCadWindow;
+    const bool commandGone = mainGone || r.reason == Reason::NoCommandWindow;
+    const bool inputGone = commandGone || r.reason == Reason::NoInputWindow;
+    out.Line(L"main window: " + FoundText(r.main, mainGone, cadProcess));
     out.Section(L"Step 2: the command window (text " + Quoted(kCommandWindowText) +
                 L") and the input window (its second child)");
     if (!r.main)
         out.Line(L"with no main window the search looks at the top-level windows");
-    out.Line(L"command window: " + WindowText(r.command, cadProcess));
-    out.Line(L"input window: " + WindowText(r.input, cadProcess));
+    out.Line(L"command window: " + FoundText(r.command, commandGone, cadProcess));
+    out.Line(L"input window: " + FoundText(r.input, inputGone, cadProcess));
 
     out.Section(L"Step 3: the input window");
     if (!r.ended[pimbrel::kChecks] || !r.input)

@@ -289,7 +289,9 @@ int wmain(int argc, wchar_t **argv)
     wchar_t script[2]{};
     const bool byScript = GetEnvironmentVariableW(kScriptConsole, script, 2) == 1;
     SetEnvironmentVariableW(kScriptConsole, nullptr);
+    const bool ownConsole = ConsoleOfItsOwn(byScript ? 2 : 1);
     const int code = Run(argc, argv);
-    WaitIfConsoleOfItsOwn(byScript ? 2 : 1);
+    if (ownConsole)
+        WaitForAKey();
     return code;
 }

@@ -11,11 +11,11 @@ setlocal EnableExtensions DisableDelayedExpansion
 rem Double-clicked, this file runs alone in a cmd of its own ("cmd.exe /c ...run-tests.cmd"), in a
 rem console that closes when it ends: RunTests.exe, told so, then waits for a key when no other
 rem program shares the console. The line is read with delayed expansion, which takes it whole
-rem whatever it holds.
+rem whatever it holds. The cmd of Wine 8.0 and 10.0 has no cmdcmdline: there it never waits.
 setlocal EnableDelayedExpansion
 set "double="
 set "line=!cmdcmdline!"
-if /i not "!line:run-tests.cmd=!"=="!line!" if /i not "!line: /c =!"=="!line!" set "double=1"
+if defined line if /i not "!line:run-tests.cmd=!"=="!line!" if /i not "!line: /c =!"=="!line!" set "double=1"
 endlocal & set "PIMBREL_SCRIPT_CONSOLE=%double%"
 rem Started from inside the zip, Explorer unpacks this file alone into a temporary folder.
 if not exist "%~dp0RunTests.exe" goto unpacked

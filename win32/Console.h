@@ -28,21 +28,19 @@ inline void Print(std::wstring_view text, DWORD standard = STD_OUTPUT_HANDLE)
 // Whether this process's console was made for it alone, as Windows makes one for a program
 // started by a double-click: no prompt and no script shares it. ours counts the processes of the
 // console that are this run's own (2 for a program and the cmd that a double-clicked batch file
-// runs in).
+// runs in). Asked first thing: the programs it starts later share its console.
 inline bool ConsoleOfItsOwn(DWORD ours = 1)
 {
     DWORD ids[4]{};
     return GetConsoleProcessList(ids, 4) == ours;
 }
 
-// Where the console was made for this run alone (ConsoleOfItsOwn), says so and waits for a key,
-// so that what was printed stays on the screen until the user has read it; a console shared with
-// a prompt or a script, or none, never waits. The line and the key go to and come from the
-// console itself, wherever standard output and input were sent.
-inline void WaitIfConsoleOfItsOwn(DWORD ours = 1)
+// Says "Press a key to close this window." and waits for a key, so that what was printed stays on
+// the screen until the user has read it: for a console of its own (ConsoleOfItsOwn), never for one
+// shared with a prompt or a script. The line and the key go to and come from the console itself,
+// wherever standard output and input were sent.
+inline void WaitForAKey()
 {
-    if (!ConsoleOfItsOwn(ours))
-        return;
     const UniqueFileHandle in(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                           OPEN_EXISTING, 0, nullptr));
@@ -51,11 +49,11 @@ inline void WaitIfConsoleOfItsOwn(DWORD ours = 1)
                                            OPEN_EXISTING, 0, nullptr));
     if (!in || !out)
         return;
+    // Keys pressed while the program ran must not close it unread.
+    FlushConsoleInputBuffer(in.get());
     constexpr std::wstring_view line = L"\r\nPress a key to close this window.\r\n";
     DWORD written = 0;
     WriteConsoleW(out.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-    // Keys pressed while the program ran must not close it unread.
-    FlushConsoleInputBuffer(in.get());
     for (;;)
     {
         INPUT_RECORD record{};
@@ -69,4 +67,12 @@ inline void WaitIfConsoleOfItsOwn(DWORD ours = 1)
             key.wVirtualKeyCode != VK_MENU)
             return;
     }
+}
+
+// WaitForAKey where the console is of its own now: for a program that starts no other in its
+// console, which would share it.
+inline void WaitIfConsoleOfItsOwn(DWORD ours = 1)
+{
+    if (ConsoleOfItsOwn(ours))
+        WaitForAKey();
 }
