@@ -54,7 +54,7 @@ using Us = std::int64_t; // simulated time, microseconds from the command
 
 constexpr Us kMs = 1000;
 constexpr Us kNever = std::numeric_limits<Us>::max() / 4;
-constexpr Us kAnswerBoundUs = 500 * kMs;   // the monitor's bound on the CAD program's answers
+constexpr Us kAnswerBoundUs = Us{pimbrel::kAnswerTimeoutMs} * kMs;
 constexpr std::size_t kBaselineLooks = 50; // the looks the monitor keeps
 constexpr Us kSettleUs = pimbrel::kSettleMs * kMs;
 // How soon the CAD program draws its response after the last thing the rule can see (above).

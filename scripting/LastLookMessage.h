@@ -40,6 +40,14 @@ enum class Verdict : std::uint32_t
     BusyNoAnswer = 3,
 };
 
+// The monitor's bound on the CAD program's answer: how long one reading of a window's text (both
+// of its messages together) may wait for the other program, a look that waits it out giving
+// BusyNoAnswer. A CAD program's window thread is often busy for a moment (a redraw, a
+// regeneration, an autosave) and answers late but answers; a window silent for longer counts as
+// not answering. Half a second holds the monitor's own painting and timer up for at most five
+// ticks, while messages sent to the monitor are answered during the wait all the same.
+inline constexpr std::uint32_t kAnswerTimeoutMs = 500;
+
 // Both BUSYs show alike: "BUSY" in red.
 inline constexpr bool IsBusy(Verdict v)
 {
