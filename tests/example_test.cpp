@@ -865,6 +865,9 @@ struct LateResponse
 void ExpectNoWaitEndsBeforeTheResponse(const LateResponse &c, const StandInProcess &standIn,
                                        const MonitorProcess &monitor)
 {
+    SCOPED_TRACE("pause " + std::to_string(c.pauseMs) + " ms, typed command shown " +
+                 std::to_string(c.typedMs) + " ms, prompt drawn " + std::to_string(c.lagMs) +
+                 " ms later");
     const auto &names = ScriptWaits::kNames;
     standIn.Send(L"lag=" + std::to_wstring(c.lagMs));
     standIn.Send(L"typed=" + std::to_wstring(c.typedMs));
@@ -900,6 +903,17 @@ void ExpectNoWaitEndsBeforeTheResponse(const LateResponse &c, const StandInProce
         << waits.example.Output();
 }
 
+// Each command in turn, beside one stand-in and one monitor.
+template <std::size_t N> void ExpectNoWaitEndsBeforeTheResponses(const LateResponse (&cases)[N])
+{
+    StandInProcess standIn;
+    MonitorProcess monitor;
+    ASSERT_TRUE(WaitFor([&] { return monitor.Status() == L"READY"; }));
+    std::printf("%s\n", SystemName().c_str());
+    for (const LateResponse &c : cases)
+        ExpectNoWaitEndsBeforeTheResponse(c, standIn, monitor);
+}
+
 // A script's command that makes the CAD program compute before it draws its response: it takes
 // no message for a pause, shorter and longer than the monitor's bound on an answer, then answers
 // the looks' messages that came meanwhile and draws the prompt at once or a moment later. The
@@ -919,16 +933,7 @@ TEST(PausedResponse, NoWaitTakesTheReadyOfTheFirstLookAnsweredAfterThePause)
         {450, 0, 30},
         {200, 0, 300},
     };
-    StandInProcess standIn;
-    MonitorProcess monitor;
-    ASSERT_TRUE(WaitFor([&] { return monitor.Status() == L"READY"; }));
-    std::printf("%s\n", SystemName().c_str());
-    for (const LateResponse &c : cases)
-    {
-        SCOPED_TRACE("pause " + std::to_string(c.pauseMs) + " ms, drawn " +
-                     std::to_string(c.lagMs) + " ms later");
-        ExpectNoWaitEndsBeforeTheResponse(c, standIn, monitor);
-    }
+    ExpectNoWaitEndsBeforeTheResponses(cases);
 }
 
 // The script's own command left on the line before the CAD program takes it, then the line empty
@@ -936,16 +941,7 @@ TEST(PausedResponse, NoWaitTakesTheReadyOfTheFirstLookAnsweredAfterThePause)
 TEST(TypedCommand, NoWaitTakesTheEmptyMomentAfterItForTheResponse)
 {
     const LateResponse cases[] = {{0, 150, 150}, {0, 250, 300}};
-    StandInProcess standIn;
-    MonitorProcess monitor;
-    ASSERT_TRUE(WaitFor([&] { return monitor.Status() == L"READY"; }));
-    std::printf("%s\n", SystemName().c_str());
-    for (const LateResponse &c : cases)
-    {
-        SCOPED_TRACE("typed command shown " + std::to_string(c.typedMs) + " ms, the line empty " +
-                     std::to_string(c.lagMs) + " ms");
-        ExpectNoWaitEndsBeforeTheResponse(c, standIn, monitor);
-    }
+    ExpectNoWaitEndsBeforeTheResponses(cases);
 }
 
 // A wait that a busy machine keeps from running while whole looks go by (here it is held in its
