@@ -480,6 +480,11 @@ TEST(WaitForReadyExample, GivesHelpAndNamesAWrongArgumentBeforeItWaits)
     ConsoleProcess inRange = StartExample({L"200", L"0"});
     EXPECT_EQ(inRange.Exit(kMachineWaitMs), 2u) << Plain(inRange.Output());
     EXPECT_EQ(Plain(inRange.Output()), Waiting(200, 0) + "no Pimbrel window within 200 ms\n");
+    ConsoleProcess busyIsResponse = StartExample({L"--busy-is-response", L"200", L"0"});
+    EXPECT_EQ(busyIsResponse.Exit(kMachineWaitMs), 2u) << Plain(busyIsResponse.Output());
+    EXPECT_EQ(Plain(busyIsResponse.Output()),
+              "waiting up to 200 ms for a READY after the command's first BUSY, or once the "
+              "command line has read READY for 0 ms\nno Pimbrel window within 200 ms\n");
 }
 
 // It follows the monitor it found first: a second monitor started meanwhile is not asked, and
