@@ -44,7 +44,7 @@ enum class Reason : std::uint8_t
 };
 
 // The closed list's names, as the report and the tests give them.
-inline const wchar_t *ReasonName(Reason reason)
+constexpr const wchar_t *ReasonName(Reason reason)
 {
     switch (reason)
     {
@@ -140,7 +140,7 @@ struct LookRecord
     BYTE pixels[kStripHeight][kStripWidth * 3] = {}; // the copied strip, top row first
 };
 // It crosses to other processes as it stands: every field of a fixed width in the one ABI that
-// both sides are built for (64-bit Windows), and read back only once checked (RecentLooks.cpp).
+// both sides are built for (64-bit Windows), and read back only once checked (RecordBytes.h).
 static_assert(std::is_trivially_copyable_v<LookRecord> && std::is_standard_layout_v<LookRecord>);
 static_assert(sizeof(bool) == 1 && sizeof(HWND) == 8 && sizeof(wchar_t) == 2);
 

@@ -93,6 +93,16 @@ std::vector<pimbrel::LookRecord> TForm2::RecentLooks() const
     return records;
 }
 
+std::span<const unsigned char> TForm2::ServedRecords()
+{
+    // The ring's older part runs from the next slot to be written to its end, once it is full.
+    const std::span<const pimbrel::LookRecord> ring(recent_);
+    const size_t next = looksKept_ % ring.size();
+    if (looksKept_ < ring.size())
+        return pimbrel::WriteRecords({}, ring.first(next), served_);
+    return pimbrel::WriteRecords(ring.subspan(next), ring.first(next), served_);
+}
+
 LRESULT TForm2::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     static const UINT lastLookMessage = RegisterWindowMessageW(pimbrel::kLastLookMessage);
@@ -100,7 +110,7 @@ LRESULT TForm2::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     if (message == lastLookMessage && lastLookMessage != 0)
         return static_cast<LRESULT>(pimbrel::Encode(LastLookAnswer()));
     if (message == recentLooksMessage && recentLooksMessage != 0)
-        return pimbrel::SendRecentLooks(hwnd, reinterpret_cast<HWND>(wParam), RecentLooks());
+        return pimbrel::SendRecentLooks(hwnd, reinterpret_cast<HWND>(wParam), ServedRecords());
     return TForm::HandleMessage(hwnd, message, wParam, lParam);
 }
 

@@ -1,182 +1,192 @@
 // Both sides of the monitor's answer with its last looks' records.
 #include "app/RecentLooks.h"
+#include "widgets/WindowObject.h"
 #include "win32/UniqueHandle.h"
 
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 
 namespace pimbrel
 {
+
+// The records' bytes are a LookRecord's: every field where the check reads it, and every limit the
+// check applies the one the look writes by. A change to LookRecord fails here until
+// app/RecordBytes.h says the same.
+#define PIMBREL_SAME_PLACE(field)                                                                  \
+    static_assert(offsetof(LookRecord, field) == offsetof(wire::Record, field) &&                  \
+                      sizeof LookRecord::field == sizeof wire::Record::field,                      \
+                  "LookRecord::" #field " lies elsewhere than app/RecordBytes.h says")
+PIMBREL_SAME_PLACE(number);
+PIMBREL_SAME_PLACE(verdict);
+PIMBREL_SAME_PLACE(reason);
+PIMBREL_SAME_PLACE(began);
+PIMBREL_SAME_PLACE(ended);
+PIMBREL_SAME_PLACE(main);
+PIMBREL_SAME_PLACE(command);
+PIMBREL_SAME_PLACE(input);
+PIMBREL_SAME_PLACE(enabled);
+PIMBREL_SAME_PLACE(hung);
+PIMBREL_SAME_PLACE(dpiCalls);
+PIMBREL_SAME_PLACE(awareness);
+PIMBREL_SAME_PLACE(measured);
+PIMBREL_SAME_PLACE(stretched);
+PIMBREL_SAME_PLACE(rect);
+PIMBREL_SAME_PLACE(atFirst);
+PIMBREL_SAME_PLACE(atSecond);
+PIMBREL_SAME_PLACE(answered);
+PIMBREL_SAME_PLACE(cornerIsCad);
+PIMBREL_SAME_PLACE(cornerLength);
+PIMBREL_SAME_PLACE(corner);
+PIMBREL_SAME_PLACE(strip);
+PIMBREL_SAME_PLACE(stripPhysical);
+PIMBREL_SAME_PLACE(copy);
+PIMBREL_SAME_PLACE(reference);
+PIMBREL_SAME_PLACE(differsLine);
+PIMBREL_SAME_PLACE(differsByte);
+PIMBREL_SAME_PLACE(differsValue);
+PIMBREL_SAME_PLACE(pixels);
+#undef PIMBREL_SAME_PLACE
+static_assert(sizeof(LookRecord) == sizeof(wire::Record), "LookRecord has a field the bytes lack");
+static_assert(offsetof(RECT, left) == offsetof(wire::Rect, left) &&
+              offsetof(RECT, bottom) == offsetof(wire::Rect, bottom) &&
+              sizeof(RECT) == sizeof(wire::Rect));
+static_assert(wire::kVersion == kLookRecordVersion);
+static_assert(wire::kSteps == kStepCount && wire::kShowStep == kShow);
+static_assert(wire::kCornerChars == kCornerKept);
+static_assert(wire::kStripRows == kStripHeight && wire::kStripBytes == kStripWidth * 3);
+static_assert(wire::kMaxNumber == kLastLookMax);
+static_assert(wire::kLastVerdict == static_cast<std::uint32_t>(Verdict::BusyNoAnswer));
+static_assert(wire::kLastCopy == static_cast<std::uint8_t>(CopyResult::Failed));
+static_assert(wire::kFirstAwareness == DPI_AWARENESS_INVALID &&
+              wire::kLastAwareness == DPI_AWARENESS_PER_MONITOR_AWARE);
+static_assert(wire::kMaxTextLength == kMaxWindowTextLength);
+// The last reason is the last one ReasonName knows: a reason added fails here until the bytes
+// count it, so that the check never refuses what the look writes.
+static_assert(std::wstring_view{ReasonName(static_cast<Reason>(wire::kLastReason))} != L"unknown" &&
+                  std::wstring_view{ReasonName(static_cast<Reason>(wire::kLastReason + 1))} ==
+                      L"unknown",
+              "Reason's last value is not app/RecordBytes.h's kLastReason");
 
 namespace
 {
 
 // How long the monitor waits for the asking window to take its records: as long as it waits for
 // the CAD program's answer, so that a stuck asker holds the monitor up no longer than that.
-constexpr UINT kTakeTimeoutMs = 500;
+constexpr UINT kTakeTimeoutMs = kAnswerTimeoutMs;
 // How long the asker waits for the monitor, which may itself be waiting that long for the CAD
 // program when asked.
 constexpr UINT kAskTimeoutMs = 2000;
 
-struct Asked
+// The asking window's object: it hears one WM_COPYDATA, from the monitor it asked, with the tag.
+struct Asker
 {
+    explicit Asker(HWND asked) : monitor(asked)
+    {
+        answer.records.reserve(wire::kRecordsKept); // so that taking them allocates nothing
+    }
+
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message != WM_COPYDATA)
+            return DefWindowProcW(window, message, wParam, lParam);
+        // Any window may send this one data: only the monitor asked, with the tag, is heard.
+        const auto &data = *reinterpret_cast<const COPYDATASTRUCT *>(lParam);
+        if (sent || reinterpret_cast<HWND>(wParam) != monitor || data.dwData != kRecentLooksTag)
+            return FALSE;
+        sent = true;
+        const auto *bytes = static_cast<const unsigned char *>(data.lpData);
+        const wire::Parsed parsed = wire::Parse(bytes, bytes ? data.cbData : 0);
+        using Outcome = RecentLooks::Outcome;
+        switch (parsed.outcome)
+        {
+        case wire::Parsed::Outcome::Records:
+            answer.outcome = Outcome::Records;
+            answer.records.resize(parsed.count); // within the room made for them
+            if (parsed.count != 0)
+                std::memcpy(answer.records.data(), bytes + sizeof(wire::Header),
+                            parsed.count * sizeof(LookRecord));
+            return TRUE;
+        case wire::Parsed::Outcome::OtherVersion:
+            answer = {Outcome::OtherVersion, {}, parsed.version, nullptr};
+            return FALSE;
+        case wire::Parsed::Outcome::Malformed:
+            answer = {Outcome::Malformed, {}, 0, parsed.field};
+            return FALSE;
+        }
+        return FALSE;
+    }
+
     HWND monitor;
     bool sent = false; // a WM_COPYDATA came from the monitor with the tag
     RecentLooks answer;
 };
 
-// Reads what the monitor sent into answer: the header first, then every record checked.
-void Take(const COPYDATASTRUCT &data, RecentLooks &answer)
-{
-    using Outcome = RecentLooks::Outcome;
-    RecentLooksHeader header;
-    const auto *bytes = static_cast<const unsigned char *>(data.lpData);
-    if (data.cbData < sizeof header)
-    {
-        answer = {Outcome::Malformed, {}, 0, L"header"};
-        return;
-    }
-    std::memcpy(&header, bytes, sizeof header);
-    if (header.version != kLookRecordVersion)
-    {
-        answer = {Outcome::OtherVersion, {}, header.version, nullptr};
-        return;
-    }
-    if (header.recordSize != sizeof(LookRecord) ||
-        data.cbData != sizeof header + std::size_t{header.count} * sizeof(LookRecord))
-    {
-        answer = {Outcome::Malformed, {}, 0, L"count"};
-        return;
-    }
-    std::vector<LookRecord> records(header.count);
-    for (std::uint32_t i = 0; i < header.count; ++i)
-    {
-        const unsigned char *record = bytes + sizeof header + i * sizeof(LookRecord);
-        if (const wchar_t *field = ImplausibleField(record))
-        {
-            answer = {Outcome::Malformed, {}, 0, field};
-            return;
-        }
-        std::memcpy(&records[i], record, sizeof(LookRecord));
-    }
-    answer = {Outcome::Records, std::move(records), 0, nullptr};
-}
-
-LRESULT CALLBACK AskerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
-{
-    if (message == WM_NCCREATE)
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(
-                              reinterpret_cast<const CREATESTRUCTW *>(lParam)->lpCreateParams));
-    if (message != WM_COPYDATA)
-        return DefWindowProcW(window, message, wParam, lParam);
-    // Any window may send this one data: only the monitor asked, with the tag, is heard.
-    auto *asked = reinterpret_cast<Asked *>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    const auto &data = *reinterpret_cast<const COPYDATASTRUCT *>(lParam);
-    if (!asked || asked->sent || reinterpret_cast<HWND>(wParam) != asked->monitor ||
-        data.dwData != kRecentLooksTag)
-        return FALSE;
-    asked->sent = true;
-    try
-    {
-        Take(data, asked->answer);
-    }
-    catch (...)
-    {
-        asked->answer = {RecentLooks::Outcome::Malformed, {}, 0, L"count"};
-    }
-    return asked->answer.outcome == RecentLooks::Outcome::Records; // no exception crosses here
-}
-
 } // namespace
 
-const wchar_t *ImplausibleField(const unsigned char *record)
+std::span<const unsigned char> WriteRecords(std::span<const LookRecord> oldest,
+                                            std::span<const LookRecord> newest,
+                                            std::span<unsigned char> bytes) noexcept
 {
-    // A bool of any byte but 0 or 1 cannot even be read as one.
-    static constexpr struct
-    {
-        std::size_t offset;
-        const wchar_t *name;
-    } kBools[] = {
-        {offsetof(LookRecord, enabled), L"enabled"},
-        {offsetof(LookRecord, hung), L"hung"},
-        {offsetof(LookRecord, dpiCalls), L"dpiCalls"},
-        {offsetof(LookRecord, measured), L"measured"},
-        {offsetof(LookRecord, stretched), L"stretched"},
-        {offsetof(LookRecord, answered), L"answered"},
-        {offsetof(LookRecord, cornerIsCad), L"cornerIsCad"},
-    };
-    for (const auto &b : kBools)
-        if (record[b.offset] > 1)
-            return b.name;
-    LookRecord r;
-    std::memcpy(&r, record, sizeof r);
-    if (r.number == 0 || r.number > kLastLookMax)
-        return L"number";
-    if (r.verdict > Verdict::BusyNoAnswer)
-        return L"verdict";
-    if (r.reason > Reason::Differs)
-        return L"reason";
-    // Every step the look reached ended after the one before it, and the last, shown, always.
-    std::int64_t last = r.began;
-    for (const std::int64_t ended : r.ended)
-        if (ended != 0)
+    wire::Header header;
+    header.count = static_cast<std::uint32_t>(oldest.size() + newest.size());
+    const std::size_t size = sizeof header + header.count * sizeof(LookRecord);
+    if (header.count > wire::kRecordsKept || bytes.size() < size)
+        return {};
+    std::memcpy(bytes.data(), &header, sizeof header);
+    unsigned char *at = bytes.data() + sizeof header;
+    for (const std::span<const LookRecord> part : {oldest, newest})
+        if (!part.empty())
         {
-            if (ended < last)
-                return L"ended";
-            last = ended;
+            std::memcpy(at, part.data(), part.size_bytes());
+            at += part.size_bytes();
         }
-    if (r.began <= 0 || r.ended[kShow] == 0)
-        return L"ended";
-    if (r.awareness < DPI_AWARENESS_INVALID || r.awareness > DPI_AWARENESS_PER_MONITOR_AWARE)
-        return L"awareness";
-    if (r.cornerLength > kMaxWindowTextLength || r.corner[kCornerKept] != L'\0')
-        return L"corner";
-    if (r.copy > CopyResult::Failed)
-        return L"copy";
-    if (r.differsLine < -1 || r.differsLine >= kStripHeight || r.differsByte < -1 ||
-        r.differsByte >= kStripWidth * 3)
-        return L"differs";
-    return nullptr;
+    return bytes.first(size);
 }
 
-LRESULT SendRecentLooks(HWND monitor, HWND asker, const std::vector<LookRecord> &records)
+LRESULT SendRecentLooks(HWND monitor, HWND asker, std::span<const unsigned char> bytes) noexcept
 {
-    if (!IsWindow(asker))
+    if (!IsWindow(asker) || bytes.size() < sizeof(wire::Header))
         return 0;
-    RecentLooksHeader header;
-    header.count = static_cast<std::uint32_t>(records.size());
-    std::vector<unsigned char> bytes(sizeof header + records.size() * sizeof(LookRecord));
-    std::memcpy(bytes.data(), &header, sizeof header);
-    if (!records.empty())
-        std::memcpy(bytes.data() + sizeof header, records.data(),
-                    records.size() * sizeof(LookRecord));
-    COPYDATASTRUCT data{kRecentLooksTag, static_cast<DWORD>(bytes.size()), bytes.data()};
+    COPYDATASTRUCT data{kRecentLooksTag, static_cast<DWORD>(bytes.size()),
+                        const_cast<unsigned char *>(bytes.data())};
     DWORD_PTR took = 0;
-    const bool sent = SendMessageTimeoutW(asker, WM_COPYDATA, reinterpret_cast<WPARAM>(monitor),
-                                          reinterpret_cast<LPARAM>(&data),
-                                          SMTO_NORMAL | SMTO_ABORTIFHUNG, kTakeTimeoutMs, &took);
-    return sent && took ? static_cast<LRESULT>(records.size()) : 0;
+    // SendMessageTimeoutW does not set the last error on every failure: cleared first, so that
+    // what is read after it is this send's.
+    SetLastError(0);
+    if (!SendMessageTimeoutW(asker, WM_COPYDATA, reinterpret_cast<WPARAM>(monitor),
+                             reinterpret_cast<LPARAM>(&data), SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                             kTakeTimeoutMs, &took))
+        // User Interface Privilege Isolation drops WM_COPYDATA to a window of a higher integrity
+        // level that does not let it through, and says so; the asker cannot see it otherwise.
+        return GetLastError() == ERROR_ACCESS_DENIED ? kRecordsRefused : 0;
+    return took ? static_cast<LRESULT>((bytes.size() - sizeof(wire::Header)) / sizeof(LookRecord))
+                : 0;
 }
 
 RecentLooks AskRecentLooks(HWND monitor)
 {
     using Outcome = RecentLooks::Outcome;
     static const UINT message = RegisterWindowMessageW(kRecentLooksMessage);
-    constexpr wchar_t kAskerClass[] = L"PimbrelRecentLooksAsker";
+    constexpr wchar_t kAskerClass[] = L"PimbrelRecordsAsker";
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSW wc{};
-    wc.lpfnWndProc = AskerProc;
+    wc.lpfnWndProc = WindowProc<Asker>;
     wc.hInstance = instance;
     wc.lpszClassName = kAskerClass;
     RegisterClassW(&wc); // fails harmlessly once the class is there
-    Asked asked{monitor, false, {}};
-    const UniqueWindow asker(CreateWindowExW(0, kAskerClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                             nullptr, instance, &asked));
-    if (!asker || message == 0)
+    Asker asker(monitor);
+    const UniqueWindow window(CreateWindowExW(0, kAskerClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                              nullptr, instance, &asker));
+    if (!window || message == 0)
         return {};
+    // A report run as administrator asks a monitor that is not: WM_COPYDATA from it reaches this
+    // window only when the window lets it through. This window alone, and it takes only the
+    // monitor's answer (Asker). Should the system refuse, the monitor says so in its answer.
+    ChangeWindowMessageFilterEx(window.get(), WM_COPYDATA, MSGFLT_ALLOW, nullptr);
     DWORD_PTR took = 0;
-    if (!SendMessageTimeoutW(monitor, message, reinterpret_cast<WPARAM>(asker.get()), 0,
+    SetLastError(0); // as in SendRecentLooks
+    if (!SendMessageTimeoutW(monitor, message, reinterpret_cast<WPARAM>(window.get()), 0,
                              SMTO_NORMAL | SMTO_ABORTIFHUNG, kAskTimeoutMs, &took))
     {
         // User Interface Privilege Isolation drops a message to a window of a higher integrity
@@ -186,9 +196,9 @@ RecentLooks AskRecentLooks(HWND monitor)
             GetLastError() == ERROR_ACCESS_DENIED ? Outcome::Refused : Outcome::NoAnswer;
         return answer;
     }
-    if (!asked.sent)
+    if (!asker.sent)
         return {Outcome::NotSent, {}, 0, nullptr};
-    return std::move(asked.answer);
+    return std::move(asker.answer);
 }
 
 } // namespace pimbrel

@@ -1,16 +1,19 @@
 // How another process asks the running monitor for the records of its last looks: it sends the
 // monitor window the registered message kRecentLooksMessage with its own window's handle as
 // wParam, and the monitor answers by sending that window WM_COPYDATA whose dwData is
-// kRecentLooksTag and whose data are a RecentLooksHeader, then the records it counts, oldest first
-// (none before the monitor's first look has ended). The message returns the number of records the
-// window took, 0 when it took none.
+// kRecentLooksTag and whose data are the records' bytes (app/RecordBytes.h): a header, then the
+// records it counts, oldest first (none before the monitor's first look has ended). The message
+// returns the number of records the window took, 0 when it took none, and kRecordsRefused when
+// Windows refused to let the records reach it.
 #pragma once
 
 #include "app/LookRecord.h"
+#include "app/RecordBytes.h"
 
 #include <windows.h>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace pimbrel
@@ -20,17 +23,17 @@ inline constexpr wchar_t kRecentLooksMessage[] = L"Pimbrel.RecentLooks";
 
 inline constexpr ULONG_PTR kRecentLooksTag = 0x50524C53u; // "PRLS"
 
-// Before the records: what they are, so that an asker of another version can say so.
-struct RecentLooksHeader
-{
-    std::uint32_t version = kLookRecordVersion;
-    std::uint32_t recordSize = sizeof(LookRecord);
-    std::uint32_t count = 0;
-    std::uint32_t reserved = 0;
-};
+inline constexpr LRESULT kRecordsRefused = -1;
 
-// The monitor's side: sends the records to the window that asked. Returns how many it took.
-LRESULT SendRecentLooks(HWND monitor, HWND asker, const std::vector<LookRecord> &records);
+// The monitor's side: writes the records, oldest first, after their header into bytes, which has
+// room for wire::kMaxBytes; returns the part written. Allocates nothing.
+std::span<const unsigned char> WriteRecords(std::span<const LookRecord> oldest,
+                                            std::span<const LookRecord> newest,
+                                            std::span<unsigned char> bytes) noexcept;
+
+// The monitor's side: sends the records' bytes to the window that asked, and answers the question
+// with what became of them. Allocates nothing.
+LRESULT SendRecentLooks(HWND monitor, HWND asker, std::span<const unsigned char> bytes) noexcept;
 
 // What an asker got.
 struct RecentLooks
@@ -52,9 +55,5 @@ struct RecentLooks
 
 // The asker's side: asks the monitor window for the records of its last looks.
 RecentLooks AskRecentLooks(HWND monitor);
-
-// The first field of a record as it arrived (sizeof(LookRecord) bytes) that no monitor of this
-// version writes, or nullptr: the data come from another process.
-const wchar_t *ImplausibleField(const unsigned char *record);
 
 } // namespace pimbrel

@@ -938,7 +938,7 @@ TEST(RecentLooks, AskerTakesOnlyWhatAMonitorOfItsVersionSends)
 {
     using Outcome = pimbrel::RecentLooks::Outcome;
     using Bytes = std::vector<unsigned char>;
-    constexpr size_t kRecord = sizeof(pimbrel::RecentLooksHeader); // where the record begins
+    constexpr size_t kRecord = sizeof(pimbrel::wire::Header); // where the record begins
     const auto field = [](Bytes &b, size_t offset, auto value) {
         std::memcpy(b.data() + kRecord + offset, &value, sizeof value);
     };
@@ -959,10 +959,10 @@ TEST(RecentLooks, AskerTakesOnlyWhatAMonitorOfItsVersionSends)
         {"no look finished yet",
          [](Bytes &b) {
              b.resize(kRecord);
-             b[offsetof(pimbrel::RecentLooksHeader, count)] = 0;
+             b[offsetof(pimbrel::wire::Header, count)] = 0;
          },
          tag, false, Outcome::Records, 0, 0, nullptr},
-        {"another version", [](Bytes &b) { b[offsetof(pimbrel::RecentLooksHeader, version)] = 1; },
+        {"another version", [](Bytes &b) { b[offsetof(pimbrel::wire::Header, version)] = 1; },
          tag, false, Outcome::OtherVersion, 0, 1, nullptr},
         {"another tag", [](Bytes &) {}, tag + 1, false, Outcome::NotSent, 0, 0, nullptr},
         {"sent as another window", [](Bytes &) {}, tag, true, Outcome::NotSent, 0, 0, nullptr},
@@ -992,7 +992,7 @@ TEST(RecentLooks, AskerTakesOnlyWhatAMonitorOfItsVersionSends)
     wc.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
         if (message != RegisterWindowMessageW(pimbrel::kRecentLooksMessage))
             return DefWindowProcW(window, message, wParam, lParam);
-        pimbrel::RecentLooksHeader header;
+        pimbrel::wire::Header header;
         header.count = 1;
         pimbrel::LookRecord record;
         record.number = 1;
