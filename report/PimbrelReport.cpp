@@ -10,7 +10,7 @@
 #include "app/PimbrelUnit.h"
 #include "app/RecentLooks.h"
 #include "app/Strip.h"
-#include "examples/FreshReady.h"
+#include "scripting/FreshReady.h"
 #include "host/Monitors.h"
 #include "host/ZelkCtrl2015.h"
 #include "win32/Console.h"

@@ -1,7 +1,7 @@
 // Finding the test programs beside the runner and the windows that would be in the tests' way.
 #include "runner/Checks.h"
 
-#include "examples/FreshReady.h"
+#include "scripting/FreshReady.h"
 #include "host/ZelkCtrl2015.h"
 #include "win32/Paths.h"
 #include "win32/UniqueHandle.h"

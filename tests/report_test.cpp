@@ -5,7 +5,7 @@
 #include "app/LookRecord.h"
 #include "app/PimbrelUnit.h"
 #include "app/RecentLooks.h"
-#include "examples/FreshReady.h"
+#include "scripting/FreshReady.h"
 #include "app/Strip.h"
 #include "host/Monitors.h"
 #include "testsupport/ConsoleProcess.h"

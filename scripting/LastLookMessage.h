@@ -13,11 +13,10 @@
 //   bits 3-31  the number of the last finished look: 0 until the first look ends, then 1, 2, ...
 //              up to kLastLookMax, after which it goes on from 1 (about 620 days at ten looks a
 //              second); a look that ends in an error is not counted and changes nothing
-// The monitor answers with it, and the example for scripts (examples/) asks with it; shipped
-// beside the example, C++17 and user32 only, so that a script's author can copy them together.
+// The monitor answers with it, and scripts ask with it (FreshReady.h beside it, and the example
+// in examples/); shipped in the release archive, C++17 and user32 only, so that a script's author
+// can copy the folder.
 #pragma once
-
-#include <windows.h>
 
 #include <cstdint>
 

@@ -1,0 +1,3 @@
+# Every program of the native build, included twice: by native/CMakeLists.txt, whose helpers build
+# them, and by the main build, whose helpers of the same names run each as a ctest entry.
+pimbrel_native_test(scripting_test SOURCES native/ScriptingTest.cpp)
