@@ -55,8 +55,6 @@ static_assert(wire::kVersion == kLookRecordVersion);
 static_assert(wire::kSteps == kStepCount && wire::kShowStep == kShow);
 static_assert(wire::kCornerChars == kCornerKept);
 static_assert(wire::kStripRows == kStripHeight && wire::kStripBytes == kStripWidth * 3);
-static_assert(wire::kMaxNumber == kLastLookMax);
-static_assert(wire::kLastVerdict == static_cast<std::uint32_t>(Verdict::BusyNoAnswer));
 static_assert(wire::kLastCopy == static_cast<std::uint8_t>(CopyResult::Failed));
 static_assert(wire::kFirstAwareness == DPI_AWARENESS_INVALID &&
               wire::kLastAwareness == DPI_AWARENESS_PER_MONITOR_AWARE);

@@ -36,7 +36,7 @@ const wchar_t *ImplausibleField(const unsigned char *bytes)
             return b.name;
     Record r;
     std::memcpy(&r, bytes, sizeof r);
-    if (r.number == 0 || r.number > kMaxNumber)
+    if (r.number == 0 || r.number > kLastLookMax)
         return L"number";
     if (r.verdict > kLastVerdict)
         return L"verdict";

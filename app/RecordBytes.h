@@ -5,6 +5,8 @@
 // every field's place and every limit is asserted to be LookRecord's.
 #pragma once
 
+#include "scripting/LastLookMessage.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -65,13 +67,12 @@ struct Header
 };
 
 // What a record's fields may hold: the last value of each enumeration, the ranges of the rest.
-inline constexpr std::uint32_t kMaxNumber = (1u << 29) - 1; // kLastLookMax
-inline constexpr std::uint32_t kLastVerdict = 3;            // Verdict::BusyNoAnswer
-inline constexpr std::uint8_t kLastReason = 13;             // Reason's last
-inline constexpr std::uint8_t kLastCopy = 5;                // CopyResult::Failed
-inline constexpr std::int32_t kFirstAwareness = -1;         // DPI_AWARENESS_INVALID
-inline constexpr std::int32_t kLastAwareness = 2;           // DPI_AWARENESS_PER_MONITOR_AWARE
-inline constexpr std::uint32_t kMaxTextLength = 4096;       // kMaxWindowTextLength
+inline constexpr std::uint32_t kLastVerdict = static_cast<std::uint32_t>(Verdict::BusyNoAnswer);
+inline constexpr std::uint8_t kLastReason = 13;       // Reason's last
+inline constexpr std::uint8_t kLastCopy = 5;          // CopyResult::Failed
+inline constexpr std::int32_t kFirstAwareness = -1;   // DPI_AWARENESS_INVALID
+inline constexpr std::int32_t kLastAwareness = 2;     // DPI_AWARENESS_PER_MONITOR_AWARE
+inline constexpr std::uint32_t kMaxTextLength = 4096; // kMaxWindowTextLength
 // Windows keeps a window's place and size to 16 bits each (the virtual screen's bounds, the
 // coordinates of WM_MOVE and WM_SIZE), so no rectangle a look reads reaches past a place plus a
 // size; within it, any sum or difference of two coordinates fits a LONG.
