@@ -72,9 +72,6 @@ namespace
 // How long the monitor waits for the asking window to take its records: as long as it waits for
 // the CAD program's answer, so that a stuck asker holds the monitor up no longer than that.
 constexpr UINT kTakeTimeoutMs = kAnswerTimeoutMs;
-// How long the asker waits for the monitor, which may itself be waiting that long for the CAD
-// program when asked.
-constexpr UINT kAskTimeoutMs = 2000;
 
 // The asking window's object: it hears one WM_COPYDATA, from the monitor it asked, with the tag.
 struct Asker
