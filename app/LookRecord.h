@@ -1,7 +1,7 @@
 // One look's record: what each step on the look's road found, the verdict and the one reason for
 // it. The look fills it and the monitor window is drawn from it; the monitor keeps the records of
-// its last few seconds for the report program (RecentLooks.h), and the benchmark times the steps
-// from it. Plain data of fixed size, so that it crosses to another process as it stands.
+// its last few seconds for the report program (RecentLooksMessage.h), and the benchmark times the
+// steps from it. Plain data of fixed size, so that it crosses to another process as it stands.
 #pragma once
 
 #include "scripting/LastLookMessage.h"

@@ -2,7 +2,7 @@
 // input window, checks that it is enabled and not covered, copies a 100 x 20 strip of the screen
 // from it and calls the command line ready when the examined bytes are uniform.
 #include "app/PimbrelUnit.h"
-#include "app/RecentLooks.h"
+#include "app/RecentLooksMessage.h"
 #include "app/Strip.h"
 #include "host/WindowPixels.h"
 #include "host/ZelkCtrl2015.h"
@@ -84,7 +84,7 @@ pimbrel::LastLook TForm2::LastLookAnswer() const
     return {lastLook_, lastVerdict_, lookUnderWay_};
 }
 
-std::vector<pimbrel::LookRecord> TForm2::RecentLooks() const
+std::vector<pimbrel::LookRecord> TForm2::KeptRecords() const
 {
     std::vector<pimbrel::LookRecord> records;
     const size_t count = std::min(looksKept_, recent_.size());

@@ -35,7 +35,7 @@ class TForm2 : public TForm
     // The last finished look and its verdict, as kLastLookMessage answers them.
     pimbrel::LastLook LastLookAnswer() const;
     // The records of the last finished looks, oldest first, as kRecentLooksMessage serves them.
-    std::vector<pimbrel::LookRecord> RecentLooks() const;
+    std::vector<pimbrel::LookRecord> KeptRecords() const;
 
   protected:
     // The bitmap each tick captures into; tests make it fail to show how errors are handled.

@@ -2,7 +2,7 @@
 // separate process: the window's layout, every outcome of a tick, and the real Pimbrel.exe on
 // its real timer.
 #include "app/PimbrelUnit.h"
-#include "app/RecentLooks.h"
+#include "app/RecentLooksMessage.h"
 #include "app/Strip.h"
 #include "scripting/FreshReady.h"
 #include "host/ZelkCtrl2015.h"
@@ -390,14 +390,26 @@ TEST_F(Monitor, LastLookCountsFinishedLooksAndSaysWhenOneIsUnderWay)
 
 // The monitor keeps the records of its last looks: the newest is the look the lines show, the
 // numbers follow each other, each step ends after the one before, and a look that raises leaves
-// none.
+// none. An asker gets them as they are kept, oldest first, before the ring is full and after.
 TEST_F(Monitor, KeepsTheRecordsOfItsLastLooks)
 {
     StandInProcess standIn;
+    const auto served = [this](const std::vector<pimbrel::LookRecord> &kept) {
+        const pimbrel::AskedRecords asked = pimbrel::AskRecentLooks(form_.Handle());
+        EXPECT_EQ(asked.outcome, pimbrel::AskedRecords::Outcome::Records);
+        ASSERT_EQ(asked.records.size(), kept.size());
+        for (size_t i = 0; i < kept.size(); ++i)
+        {
+            EXPECT_EQ(asked.records[i].number, kept[i].number);
+            EXPECT_EQ(asked.records[i].ended[pimbrel::kShow], kept[i].ended[pimbrel::kShow]);
+        }
+    };
     ASSERT_TRUE(TickUntil(L"READY"));
+    served(form_.KeptRecords());
     for (int i = 0; i < 60; ++i)
         Tick();
-    std::vector<pimbrel::LookRecord> records = form_.RecentLooks();
+    std::vector<pimbrel::LookRecord> records = form_.KeptRecords();
+    served(records);
     ASSERT_EQ(records.size(), 50u) << "about five seconds of looks";
     EXPECT_EQ(records.back().number, form_.LastLookAnswer().number);
     for (size_t i = 1; i < records.size(); ++i)
@@ -422,7 +434,7 @@ TEST_F(Monitor, KeepsTheRecordsOfItsLastLooks)
     form_.failing = true;
     EXPECT_THROW(Tick(), std::runtime_error);
     form_.failing = false;
-    records = form_.RecentLooks();
+    records = form_.KeptRecords();
     EXPECT_EQ(records.back().number, form_.LastLookAnswer().number);
     EXPECT_EQ(records.back().reason, pimbrel::Reason::Differs);
     EXPECT_EQ(records.back().verdict, pimbrel::Verdict::Busy);
@@ -612,7 +624,7 @@ TEST(MonitorWithoutDpiCalls, ShowsNothingWhereTheSystemScalesItsCoordinates)
         EXPECT_EQ(static_cast<bool>(form.Image1.Picture()), !nothing);
         EXPECT_EQ(form.LastLookAnswer().verdict,
                   nothing ? pimbrel::Verdict::None : pimbrel::Verdict::Ready);
-        EXPECT_EQ(form.RecentLooks().back().reason,
+        EXPECT_EQ(form.KeptRecords().back().reason,
                   nothing ? pimbrel::Reason::CoordinatesScaled : pimbrel::Reason::Uniform);
     }
 }
@@ -925,8 +937,8 @@ TEST(MonitorProgram, AskerThatTakesNoRecordsHoldsTheMonitorUpOnlyBriefly)
     EXPECT_TRUE(answered);
     EXPECT_EQ(took, 0u) << "no records were taken";
     EXPECT_LT(ms, 1000u);
-    const pimbrel::RecentLooks answer = pimbrel::AskRecentLooks(monitor.Form());
-    ASSERT_EQ(answer.outcome, pimbrel::RecentLooks::Outcome::Records);
+    const pimbrel::AskedRecords answer = pimbrel::AskRecentLooks(monitor.Form());
+    ASSERT_EQ(answer.outcome, pimbrel::AskedRecords::Outcome::Records);
     ASSERT_FALSE(answer.records.empty());
     EXPECT_EQ(answer.records.back().verdict, pimbrel::Verdict::Ready);
 }
@@ -934,20 +946,26 @@ TEST(MonitorProgram, AskerThatTakesNoRecordsHoldsTheMonitorUpOnlyBriefly)
 // The asker takes records only from the window it asked, with the tag and the version of its own
 // build, whole, and with values a monitor writes: the data come from another process. What it
 // refuses, it names.
-TEST(RecentLooks, AskerTakesOnlyWhatAMonitorOfItsVersionSends)
+TEST(RecentLooksMessage, AskerTakesOnlyWhatAMonitorOfItsVersionSends)
 {
-    using Outcome = pimbrel::RecentLooks::Outcome;
+    using Outcome = pimbrel::AskedRecords::Outcome;
     using Bytes = std::vector<unsigned char>;
     constexpr size_t kRecord = sizeof(pimbrel::wire::Header); // where the record begins
     const auto field = [](Bytes &b, size_t offset, auto value) {
         std::memcpy(b.data() + kRecord + offset, &value, sizeof value);
+    };
+    enum class Sender
+    {
+        Asked,   // sent as the window asked
+        Another, // sent as another window than the one asked
+        Refused, // not sent: the monitor says Windows refused it
     };
     struct Answer
     {
         const char *name;
         std::function<void(Bytes &)> spoil; // of a header and one record as a monitor sends them
         ULONG_PTR tag;
-        bool fromAnother; // sent as another window than the one asked
+        Sender sender;
         Outcome outcome;
         size_t records;
         std::uint32_t version;
@@ -955,36 +973,45 @@ TEST(RecentLooks, AskerTakesOnlyWhatAMonitorOfItsVersionSends)
     };
     const ULONG_PTR tag = pimbrel::kRecentLooksTag;
     const std::vector<Answer> answers = {
-        {"as a monitor sends them", [](Bytes &) {}, tag, false, Outcome::Records, 1, 0, nullptr},
+        {"as a monitor sends them", [](Bytes &) {}, tag, Sender::Asked, Outcome::Records, 1, 0,
+         nullptr},
         {"no look finished yet",
          [](Bytes &b) {
              b.resize(kRecord);
              b[offsetof(pimbrel::wire::Header, count)] = 0;
          },
-         tag, false, Outcome::Records, 0, 0, nullptr},
-        {"another version", [](Bytes &b) { b[offsetof(pimbrel::wire::Header, version)] = 1; },
-         tag, false, Outcome::OtherVersion, 0, 1, nullptr},
-        {"another tag", [](Bytes &) {}, tag + 1, false, Outcome::NotSent, 0, 0, nullptr},
-        {"sent as another window", [](Bytes &) {}, tag, true, Outcome::NotSent, 0, 0, nullptr},
-        {"part of the header", [](Bytes &b) { b.resize(kRecord - 1); }, tag, false,
+         tag, Sender::Asked, Outcome::Records, 0, 0, nullptr},
+        {"another version", [](Bytes &b) { b[offsetof(pimbrel::wire::Header, version)] = 1; }, tag,
+         Sender::Asked, Outcome::OtherVersion, 0, 1, nullptr},
+        {"another tag", [](Bytes &) {}, tag + 1, Sender::Asked, Outcome::NotSent, 0, 0, nullptr},
+        {"sent as another window", [](Bytes &) {}, tag, Sender::Another, Outcome::NotSent, 0, 0,
+         nullptr},
+        {"part of the header", [](Bytes &b) { b.resize(kRecord - 1); }, tag, Sender::Asked,
          Outcome::Malformed, 0, 0, L"header"},
-        {"part of a record", [](Bytes &b) { b.pop_back(); }, tag, false, Outcome::Malformed, 0, 0,
-         L"count"},
+        {"part of a record", [](Bytes &b) { b.pop_back(); }, tag, Sender::Asked, Outcome::Malformed,
+         0, 0, L"count"},
         {"a bool of 2",
          [&](Bytes &b) { field(b, offsetof(pimbrel::LookRecord, answered), std::uint8_t{2}); }, tag,
-         false, Outcome::Malformed, 0, 0, L"answered"},
+         Sender::Asked, Outcome::Malformed, 0, 0, L"answered"},
         {"steps that end before the one before",
          [&](Bytes &b) {
              field(b, offsetof(pimbrel::LookRecord, ended) + pimbrel::kCapture * 8,
                    std::int64_t{1});
          },
-         tag, false, Outcome::Malformed, 0, 0, L"ended"},
+         tag, Sender::Asked, Outcome::Malformed, 0, 0, L"ended"},
         {"a verdict no monitor writes",
          [&](Bytes &b) { field(b, offsetof(pimbrel::LookRecord, verdict), std::uint32_t{4}); }, tag,
-         false, Outcome::Malformed, 0, 0, L"verdict"},
+         Sender::Asked, Outcome::Malformed, 0, 0, L"verdict"},
         {"a reason no monitor writes",
          [&](Bytes &b) { field(b, offsetof(pimbrel::LookRecord, reason), std::uint8_t{99}); }, tag,
-         false, Outcome::Malformed, 0, 0, L"reason"},
+         Sender::Asked, Outcome::Malformed, 0, 0, L"reason"},
+        {"a rectangle out of range",
+         [&](Bytes &b) {
+             field(b, offsetof(pimbrel::LookRecord, rect) + offsetof(RECT, right), LONG{INT32_MAX});
+         },
+         tag, Sender::Asked, Outcome::Malformed, 0, 0, L"rect"},
+        {"refused by Windows, says the monitor", [](Bytes &) {}, tag, Sender::Refused,
+         Outcome::AnswerRefused, 0, 0, nullptr},
     };
     // A stand-in monitor of this thread that answers the question as told.
     static const Answer *answer = nullptr;
@@ -1005,8 +1032,10 @@ TEST(RecentLooks, AskerTakesOnlyWhatAMonitorOfItsVersionSends)
         std::memcpy(bytes.data(), &header, sizeof header);
         std::memcpy(bytes.data() + sizeof header, &record, sizeof record);
         answer->spoil(bytes);
+        if (answer->sender == Sender::Refused)
+            return pimbrel::kRecordsRefused;
         COPYDATASTRUCT data{answer->tag, static_cast<DWORD>(bytes.size()), bytes.data()};
-        const HWND from = answer->fromAnother ? GetDesktopWindow() : window;
+        const HWND from = answer->sender == Sender::Another ? GetDesktopWindow() : window;
         return SendMessageW(reinterpret_cast<HWND>(wParam), WM_COPYDATA,
                             reinterpret_cast<WPARAM>(from), reinterpret_cast<LPARAM>(&data));
     };
@@ -1020,7 +1049,7 @@ TEST(RecentLooks, AskerTakesOnlyWhatAMonitorOfItsVersionSends)
     {
         SCOPED_TRACE(a.name);
         answer = &a;
-        const pimbrel::RecentLooks got = pimbrel::AskRecentLooks(monitor.get());
+        const pimbrel::AskedRecords got = pimbrel::AskRecentLooks(monitor.get());
         EXPECT_EQ(got.outcome, a.outcome);
         EXPECT_EQ(got.records.size(), a.records);
         EXPECT_EQ(got.version, a.version);

@@ -1,5 +1,5 @@
 // Both sides of the monitor's answer with its last looks' records.
-#include "app/RecentLooks.h"
+#include "app/RecentLooksMessage.h"
 #include "widgets/WindowObject.h"
 #include "win32/UniqueHandle.h"
 
@@ -92,7 +92,7 @@ struct Asker
         sent = true;
         const auto *bytes = static_cast<const unsigned char *>(data.lpData);
         const wire::Parsed parsed = wire::Parse(bytes, bytes ? data.cbData : 0);
-        using Outcome = RecentLooks::Outcome;
+        using Outcome = AskedRecords::Outcome;
         switch (parsed.outcome)
         {
         case wire::Parsed::Outcome::Records:
@@ -114,7 +114,7 @@ struct Asker
 
     HWND monitor;
     bool sent = false; // a WM_COPYDATA came from the monitor with the tag
-    RecentLooks answer;
+    AskedRecords answer;
 };
 
 } // namespace
@@ -159,9 +159,9 @@ LRESULT SendRecentLooks(HWND monitor, HWND asker, std::span<const unsigned char>
                 : 0;
 }
 
-RecentLooks AskRecentLooks(HWND monitor)
+AskedRecords AskRecentLooks(HWND monitor)
 {
-    using Outcome = RecentLooks::Outcome;
+    using Outcome = AskedRecords::Outcome;
     static const UINT message = RegisterWindowMessageW(kRecentLooksMessage);
     constexpr wchar_t kAskerClass[] = L"PimbrelRecordsAsker";
     const HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -186,13 +186,17 @@ RecentLooks AskRecentLooks(HWND monitor)
     {
         // User Interface Privilege Isolation drops a message to a window of a higher integrity
         // level and says so.
-        RecentLooks answer;
+        AskedRecords answer;
         answer.outcome =
-            GetLastError() == ERROR_ACCESS_DENIED ? Outcome::Refused : Outcome::NoAnswer;
+            GetLastError() == ERROR_ACCESS_DENIED ? Outcome::QuestionRefused : Outcome::NoAnswer;
         return answer;
     }
     if (!asker.sent)
-        return {Outcome::NotSent, {}, 0, nullptr};
+        return {took == static_cast<DWORD_PTR>(kRecordsRefused) ? Outcome::AnswerRefused
+                                                                : Outcome::NotSent,
+                {},
+                0,
+                nullptr};
     return std::move(asker.answer);
 }
 

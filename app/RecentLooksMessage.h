@@ -36,16 +36,17 @@ std::span<const unsigned char> WriteRecords(std::span<const LookRecord> oldest,
 LRESULT SendRecentLooks(HWND monitor, HWND asker, std::span<const unsigned char> bytes) noexcept;
 
 // What an asker got.
-struct RecentLooks
+struct AskedRecords
 {
     enum class Outcome
     {
-        Records,      // the records, none where the monitor has finished no look yet
-        NoAnswer,     // the window did not answer in time (hung, or too busy)
-        Refused,      // Windows kept the question from it: it runs at a higher integrity level
-        NotSent,      // it answered but sent nothing: an older Pimbrel, or not Pimbrel's window
-        OtherVersion, // it sent records of another version (version)
-        Malformed,    // it sent what no monitor of this version writes (field names the first)
+        Records,         // the records, none where the monitor has finished no look yet
+        NoAnswer,        // the window did not answer in time (hung, or too busy)
+        QuestionRefused, // Windows kept the question from it: it runs at a higher integrity level
+        AnswerRefused,   // it says Windows kept its records from the asking window, of a higher one
+        NotSent,         // it answered but sent nothing: an older Pimbrel, or not Pimbrel's window
+        OtherVersion,    // it sent records of another version (version)
+        Malformed,       // it sent what no monitor of this version writes (field names the first)
     };
     Outcome outcome = Outcome::NoAnswer;
     std::vector<LookRecord> records; // oldest first
@@ -58,6 +59,6 @@ struct RecentLooks
 inline constexpr UINT kAskTimeoutMs = 2000;
 
 // The asker's side: asks the monitor window for the records of its last looks.
-RecentLooks AskRecentLooks(HWND monitor);
+AskedRecords AskRecentLooks(HWND monitor);
 
 } // namespace pimbrel
