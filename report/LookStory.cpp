@@ -16,6 +16,13 @@ namespace
 using pimbrel::LookRecord;
 using pimbrel::Reason;
 
+// The second probe point of the input window's rectangle, as the look takes it; in 64 bits, as a
+// record may come from another process.
+std::wstring SecondPointText(const RECT &r)
+{
+    return PointText(std::int64_t{r.left} + kSecondProbeX, std::int64_t{r.bottom} - 1);
+}
+
 // The CAD main window's title prefixes as the searches take them, quoted: "A" or "B".
 std::wstring TitlePrefixes()
 {
@@ -90,12 +97,10 @@ std::wstring ReasonText(const LookRecord &r, DWORD cadProcess)
               L"screen's physical pixels: the strip cannot be placed";
         break;
     case Reason::CoveredFirst:
-        why =
-            PointText({r.rect.left, r.rect.top}) + L" lies on " + WindowText(r.atFirst, cadProcess);
+        why = PointText(r.rect.left, r.rect.top) + L" lies on " + WindowText(r.atFirst, cadProcess);
         break;
     case Reason::CoveredSecond:
-        why = PointText({r.rect.left + kSecondProbeX, r.rect.bottom - 1}) + L" lies on " +
-              WindowText(r.atSecond, cadProcess);
+        why = SecondPointText(r.rect) + L" lies on " + WindowText(r.atSecond, cadProcess);
         break;
     case Reason::StripOffMonitors:
         why = L"the strip " + RectText(r.stripPhysical) + L" does not lie wholly on the monitors";
@@ -211,11 +216,10 @@ void WriteLook(Report &out, const LookRecord &r, DWORD cadProcess)
     {
         out.Line(L"rect as the probe takes it " + RectText(r.rect));
         out.Section(L"Probe points");
-        const POINT first{r.rect.left, r.rect.top};
-        const POINT second{r.rect.left + kSecondProbeX, r.rect.bottom - 1};
-        out.Line(L"first " + PointText(first) + L": " + WindowText(r.atFirst, cadProcess) +
+        out.Line(L"first " + PointText(r.rect.left, r.rect.top) + L": " +
+                 WindowText(r.atFirst, cadProcess) +
                  (r.atFirst == r.input ? L" (the input window)" : L""));
-        out.Line(L"second " + PointText(second) + L": " + WindowText(r.atSecond, cadProcess) +
+        out.Line(L"second " + SecondPointText(r.rect) + L": " + WindowText(r.atSecond, cadProcess) +
                  (r.atSecond == r.input ? L" (the input window)" : L""));
         out.Line(L"corner text: " + CornerText(r) +
                  Format(L"; asked in %.1f ms",
