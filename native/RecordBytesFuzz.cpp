@@ -51,15 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const bool bools[] = {r.enabled,   r.hung,     r.dpiCalls,   r.measured,
                               r.stretched, r.answered, r.cornerIsCad};
         for (const bool b : bools)
-            sink = sink + b;
-        sink = sink + Reckon(r.rect) + Reckon(r.strip) + Reckon(r.stripPhysical);
+            sink = sink ^ b;
+        sink = sink ^ (Reckon(r.rect) + Reckon(r.strip) + Reckon(r.stripPhysical));
         // The step times as the report gives them: each from the end of the one before.
         std::int64_t from = r.began;
         for (const std::int64_t ended : r.ended)
             if (ended != 0)
             {
                 Require(ended >= from);
-                sink = sink + (ended - from);
+                sink = sink ^ (ended - from);
                 from = ended;
             }
         Require(r.corner[kCornerChars] == u'\0' && r.differsLine < kStripRows &&
