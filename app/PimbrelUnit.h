@@ -60,6 +60,7 @@ class TForm2 : public TForm
     static constexpr size_t kRecentLooks = 50;
     std::vector<pimbrel::LookRecord> recent_ = std::vector<pimbrel::LookRecord>(kRecentLooks);
     size_t looksKept_ = 0; // how many looks were ever kept; recent_ is a ring over the last
+    DesktopWatch desktop_;
     std::uint32_t lastLook_ = 0;
     pimbrel::Verdict lastVerdict_ = pimbrel::Verdict::None;
     bool lookUnderWay_ = false;

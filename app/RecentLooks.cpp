@@ -132,6 +132,8 @@ const wchar_t *ImplausibleField(const unsigned char *record)
         return L"awareness";
     if (r.cornerLength > kMaxWindowTextLength || r.corner[kCornerKept] != L'\0')
         return L"corner";
+    if (r.view > DesktopView::SessionNotShown)
+        return L"view";
     if (r.copy > CopyResult::Failed)
         return L"copy";
     if (r.differsLine < -1 || r.differsLine >= kStripHeight || r.differsByte < -1 ||
