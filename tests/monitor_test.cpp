@@ -145,33 +145,56 @@ struct Outcome
     COLORREF ink; // of the status line
     const wchar_t *corner;
     bool preview;
+    pimbrel::Reason reason; // in the record of the first look that shows the outcome
 };
 
 TEST_F(Monitor, EachSituationGivesItsOutcome)
 {
     const COLORREF blue = RGB(0, 0, 0xFF), red = RGB(0xFF, 0, 0);
+    using R = pimbrel::Reason;
+    // The late rows: the stand-in opens a window over the line, or moves it, while it answers the
+    // corner text late, after the look has found both points on the line; the cover is black,
+    // so a look that copied it as the line would read READY.
     const Outcome outcomes[] = {
-        {"uniform white", L"pattern=ready", L"READY", blue, L"Command", true},
-        {"uniform grey", L"pattern=grey", L"READY", blue, L"Command", true},
-        {"uniform pure blue", L"pattern=blue", L"BUSY", red, L"Command", true},
-        {"a prompt", L"pattern=busy", L"BUSY", red, L"Command", true},
-        {"only the top row differs", L"pattern=toprow", L"READY", blue, L"Command", true},
-        {"only bytes 100 to 299 differ", L"pattern=right", L"READY", blue, L"Command", true},
-        {"only byte 99 of the bottom row", L"pattern=lastbyte", L"BUSY", red, L"Command", true},
-        {"only the reference byte itself", L"pattern=firstbyte", L"BUSY", red, L"Command", true},
-        {"only byte 0 of scan line 1", L"pattern=line1first", L"BUSY", red, L"Command", true},
-        {"disabled", L"enabled=0", L"", 0, L"", false},
-        {"corner covered", L"cover=corner", L"", 0, L"Cover", false},
-        {"second point covered", L"cover=second", L"", 0, L"Command", false},
-        {"only the corner's pixel covered", L"cover=cornerpixel", L"", 0, L"Cover", false},
-        {"only the second point's pixel covered", L"cover=secondpixel", L"", 0, L"Command", false},
-        {"too narrow for the second point", L"width=100", L"", 0, L"Command", false},
+        {"uniform white", L"pattern=ready", L"READY", blue, L"Command", true, R::Uniform},
+        {"uniform grey", L"pattern=grey", L"READY", blue, L"Command", true, R::Uniform},
+        {"uniform pure blue", L"pattern=blue", L"BUSY", red, L"Command", true, R::Differs},
+        {"a prompt", L"pattern=busy", L"BUSY", red, L"Command", true, R::Differs},
+        {"only the top row differs", L"pattern=toprow", L"READY", blue, L"Command", true,
+         R::Uniform},
+        {"only bytes 100 to 299 differ", L"pattern=right", L"READY", blue, L"Command", true,
+         R::Uniform},
+        {"only byte 99 of the bottom row", L"pattern=lastbyte", L"BUSY", red, L"Command", true,
+         R::Differs},
+        {"only the reference byte itself", L"pattern=firstbyte", L"BUSY", red, L"Command", true,
+         R::Differs},
+        {"only byte 0 of scan line 1", L"pattern=line1first", L"BUSY", red, L"Command", true,
+         R::Differs},
+        {"disabled", L"enabled=0", L"", 0, L"", false, R::Disabled},
+        {"main window disabled, the line enabled and uniform", L"mainenabled=0", L"", 0, L"", false,
+         R::TopLevelDisabled},
+        {"corner covered", L"cover=corner", L"", 0, L"Cover", false, R::CoveredFirst},
+        {"second point covered", L"cover=second", L"", 0, L"Command", false, R::CoveredSecond},
+        {"only the corner's pixel covered", L"cover=cornerpixel", L"", 0, L"Cover", false,
+         R::CoveredFirst},
+        {"only the second point's pixel covered", L"cover=secondpixel", L"", 0, L"Command", false,
+         R::CoveredSecond},
+        {"too narrow for the second point", L"width=100", L"", 0, L"Command", false,
+         R::CoveredSecond},
+        {"late: a window over the whole line", L"late=cover=whole", L"", 0, L"Command", false,
+         R::CoveredDuring},
+        {"late: a window at the corner", L"late=cover=corner", L"", 0, L"Command", false,
+         R::CoveredDuring},
+        {"late: a window at the second point", L"late=cover=second", L"", 0, L"Command", false,
+         R::CoveredDuring},
+        {"late: the line moved", L"late=top=60", L"", 0, L"Command", false, R::CoveredDuring},
     };
     StandInProcess standIn;
     for (const Outcome &o : outcomes)
     {
         SCOPED_TRACE(o.name);
-        for (const wchar_t *reset : {L"pattern=ready", L"enabled=1", L"cover=none", L"width=400"})
+        for (const wchar_t *reset : {L"pattern=ready", L"enabled=1", L"mainenabled=1",
+                                     L"cover=none", L"width=400", L"top=20"})
             standIn.Send(reset);
         ASSERT_TRUE(TickUntil(L"READY")) << Narrow(form_.Edit1.Text());
         // Start from a status line that differs from the outcome.
@@ -184,6 +207,8 @@ TEST_F(Monitor, EachSituationGivesItsOutcome)
         EXPECT_TRUE(TickUntil(o.status)) << "status reads " << Narrow(form_.Edit1.Text());
         EXPECT_EQ(form_.Edit2.Text(), o.corner);
         EXPECT_EQ(static_cast<bool>(form_.Image1.Picture()), o.preview);
+        const pimbrel::Reason reason = form_.RecentLooks().back().reason;
+        EXPECT_EQ(reason, o.reason) << Narrow(pimbrel::ReasonName(reason));
         if (*o.status)
         {
             EXPECT_EQ(form_.Edit1.FontColor(), o.ink == blue ? clBlue : clRed);
