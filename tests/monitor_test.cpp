@@ -1125,4 +1125,85 @@ TEST(MonitorProgram, KeepsProbingWhileMinimisedAndStaysAboveOtherWindowsWhileSho
     EXPECT_TRUE(IsIconic(form));
 }
 
+// The name of the desktop that takes the input ("Default" where none can be opened: a test then
+// cannot tell).
+std::wstring InputDesktopName()
+{
+    const UniqueHandle<HDESK, CloseDesktop> input(OpenInputDesktop(0, FALSE, DESKTOP_READOBJECTS));
+    wchar_t name[256]{};
+    DWORD needed = 0;
+    if (!input || !GetUserObjectInformationW(input.get(), UOI_NAME, name, sizeof name, &needed))
+        return L"(none)";
+    return name;
+}
+
+// A monitor on a desktop that is not the input desktop, as a locked user's, or one behind a secure
+// desktop, is not: its windows answer and its copies succeed, but no one sees them. Both programs
+// are started from this thread, as a user's are, from the input desktop. Windows sends window
+// messages only between threads of one desktop, and a thread with windows cannot change its
+// desktop: a thread of its own, on that desktop, asks the monitor and closes both. Wine 10.0 makes
+// a desktop the input desktop by itself a moment after a program starts on it, unlike Windows and
+// Wine 8.0: the test switches it back, and counts only looks made while every reading of this
+// test found the input desktop to be the one it started on.
+TEST(MonitorProgram, ShowsNothingOnADesktopNotOnView)
+{
+    constexpr wchar_t kName[] = L"PimbrelNotOnView";
+    const std::wstring input = InputDesktopName();
+    const UniqueHandle<HDESK, CloseDesktop> inputDesktop(
+        OpenDesktopW(input.c_str(), 0, FALSE, DESKTOP_SWITCHDESKTOP));
+    const UniqueHandle<HDESK, CloseDesktop> other(
+        CreateDesktopW(kName, nullptr, nullptr, 0, GENERIC_ALL, nullptr));
+    ASSERT_TRUE(inputDesktop && other) << "OpenDesktopW or CreateDesktopW error " << GetLastError();
+    const std::wstring desktop = std::wstring(L"WinSta0\\") + kName;
+    std::optional<StandInProcess> standIn;
+    standIn.emplace(std::initializer_list<std::wstring_view>{}, desktop);
+    std::optional<MonitorProcess> monitor;
+    monitor.emplace(PathBesideExe(L"Pimbrel.exe"), desktop);
+    std::vector<pimbrel::LookRecord> looks; // of the stand-in's line, while the input stayed
+    std::wstring status = L"(not read)";
+    bool onIt = false;
+    int switchedBack = 0;
+    std::thread([&] {
+        onIt = SetThreadDesktop(other.get()) != FALSE;
+        // Ten looks that found the stand-in's line, read as the report reads them, each made while
+        // every reading found the input desktop unchanged.
+        std::int64_t since = pimbrel::Counter();
+        WaitFor([&] {
+            if (InputDesktopName() != input)
+            {
+                ++switchedBack;
+                SwitchDesktop(inputDesktop.get());
+                looks.clear();
+                since = pimbrel::Counter();
+                return !onIt;
+            }
+            const pimbrel::RecentLooks answer = pimbrel::AskRecentLooks(monitor->Form());
+            if (InputDesktopName() != input)
+                return false;
+            looks.clear();
+            for (const pimbrel::LookRecord &r : answer.records)
+                if (r.input == standIn->Input() && r.began > since)
+                    looks.push_back(r);
+            return !onIt || looks.size() >= 10;
+        });
+        status = monitor->Status();
+        monitor.reset();
+        standIn.reset();
+    }).join();
+    ASSERT_TRUE(onIt) << "SetThreadDesktop failed";
+    std::printf("%s: %zu looks on a desktop not on view; the input desktop %ls switched back from "
+                "it %d times\n",
+                SystemName().c_str(), looks.size(), input.c_str(), switchedBack);
+    ASSERT_GE(looks.size(), 10u);
+    for (const pimbrel::LookRecord &r : looks)
+    {
+        SCOPED_TRACE("look " + std::to_string(r.number));
+        EXPECT_EQ(r.verdict, pimbrel::Verdict::None);
+        EXPECT_EQ(r.reason, pimbrel::Reason::NotOnView) << Narrow(pimbrel::ReasonName(r.reason));
+        EXPECT_EQ(r.view, DesktopView::OtherDesktop);
+        EXPECT_EQ(r.copy, CopyResult::NotTried);
+    }
+    EXPECT_EQ(status, L"");
+}
+
 } // namespace
