@@ -66,6 +66,7 @@ class TForm2 : public TForm
         std::vector<pimbrel::LookRecord>(pimbrel::wire::kRecordsKept);
     size_t looksKept_ = 0; // how many looks were ever kept; recent_ is a ring over the last
     std::vector<unsigned char> served_ = std::vector<unsigned char>(pimbrel::wire::kMaxBytes);
+    DesktopWatch desktop_;
     std::uint32_t lastLook_ = 0;
     pimbrel::Verdict lastVerdict_ = pimbrel::Verdict::None;
     bool lookUnderWay_ = false;

@@ -65,8 +65,12 @@ const wchar_t *ImplausibleField(const unsigned char *bytes)
         return L"strip";
     if (!InRange(r.stripPhysical))
         return L"stripPhysical";
+    if (r.view > kLastView)
+        return L"view";
     if (r.copy > kLastCopy)
         return L"copy";
+    if (!InRange(r.rectAfter))
+        return L"rectAfter";
     if (r.differsLine < -1 || r.differsLine >= kStripRows || r.differsByte < -1 ||
         r.differsByte >= kStripBytes)
         return L"differs";

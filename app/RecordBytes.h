@@ -14,7 +14,7 @@ namespace pimbrel::wire
 {
 
 // The records' layout and meaning: kLookRecordVersion.
-inline constexpr std::uint32_t kVersion = 2;
+inline constexpr std::uint32_t kVersion = 3;
 
 struct Rect
 {
@@ -34,7 +34,7 @@ struct Record
     std::uint8_t reason;
     std::int64_t began;
     std::int64_t ended[kSteps];
-    std::uint64_t main, command, input;
+    std::uint64_t main, command, input, root;
     bool enabled;
     bool hung;
     bool dpiCalls;
@@ -43,6 +43,7 @@ struct Record
     bool stretched;
     Rect rect;
     std::uint64_t atFirst, atSecond;
+    std::uint8_t view;
     bool answered;
     bool cornerIsCad;
     std::uint32_t cornerLength;
@@ -50,6 +51,8 @@ struct Record
     Rect strip;
     Rect stripPhysical;
     std::uint8_t copy;
+    Rect rectAfter;
+    std::uint64_t atFirstAfter, atSecondAfter;
     std::uint8_t reference;
     std::int16_t differsLine;
     std::int16_t differsByte;
@@ -68,8 +71,9 @@ struct Header
 
 // What a record's fields may hold: the last value of each enumeration, the ranges of the rest.
 inline constexpr std::uint32_t kLastVerdict = static_cast<std::uint32_t>(Verdict::BusyNoAnswer);
-inline constexpr std::uint8_t kLastReason = 13;       // Reason's last
+inline constexpr std::uint8_t kLastReason = 16;       // Reason's last
 inline constexpr std::uint8_t kLastCopy = 5;          // CopyResult::Failed
+inline constexpr std::uint8_t kLastView = 4;          // DesktopView::SessionNotShown
 inline constexpr std::int32_t kFirstAwareness = -1;   // DPI_AWARENESS_INVALID
 inline constexpr std::int32_t kLastAwareness = 2;     // DPI_AWARENESS_PER_MONITOR_AWARE
 inline constexpr std::uint32_t kMaxTextLength = 4096; // kMaxWindowTextLength

@@ -22,9 +22,11 @@ inline Record Plausible()
         r.ended[step] = 101 + step;
     r.awareness = kLastAwareness;
     r.rect = {0, 0, 400, 30};
+    r.view = 1; // on view
     r.strip = {15, 10, 115, 30};
     r.stripPhysical = {15, 10, 115, 30};
     r.copy = 1;
+    r.rectAfter = r.rect;
     r.differsLine = -1;
     r.differsByte = -1;
     return r;

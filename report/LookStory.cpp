@@ -67,6 +67,42 @@ const wchar_t *CopyText(CopyResult copy)
     return L"unknown";
 }
 
+const wchar_t *ViewText(DesktopView view)
+{
+    switch (view)
+    {
+    case DesktopView::NotTried:
+        return L"not checked";
+    case DesktopView::OnView:
+        return L"yes";
+    case DesktopView::NoInputDesktop:
+        return L"no: this program cannot open the desktop that takes the input (the workstation "
+               L"locked, or a secure desktop: a UAC prompt, a secure screen saver)";
+    case DesktopView::OtherDesktop:
+        return L"no: another desktop than this program's takes the input";
+    case DesktopView::SessionNotShown:
+        return L"no: this session is connected to no screen (disconnected, or another user "
+               L"switched in)";
+    }
+    return L"unknown";
+}
+
+// What had changed by the end of the copy, of what the look read before it waited.
+std::wstring ChangedText(const LookRecord &r, DWORD cadProcess)
+{
+    std::wstring changed;
+    const auto add = [&changed](const std::wstring &what) {
+        changed += (changed.empty() ? L"" : L"; ") + what;
+    };
+    if (!EqualRect(&r.rectAfter, &r.rect))
+        add(L"the input window lay at " + RectText(r.rectAfter) + L", not " + RectText(r.rect));
+    if (r.atFirstAfter != r.input)
+        add(L"the first point lay on " + WindowText(r.atFirstAfter, cadProcess));
+    if (r.atSecondAfter != r.input)
+        add(L"the second point lay on " + WindowText(r.atSecondAfter, cadProcess));
+    return changed;
+}
+
 // The look's reason in the closed list's words, with what the record knows of it.
 std::wstring ReasonText(const LookRecord &r, DWORD cadProcess)
 {
@@ -86,6 +122,11 @@ std::wstring ReasonText(const LookRecord &r, DWORD cadProcess)
     case Reason::Disabled:
         why = L"the input window is disabled: the CAD program takes no command now";
         break;
+    case Reason::TopLevelDisabled:
+        why = L"the input window is enabled, but its top-level window " +
+              WindowText(r.root, cadProcess) +
+              L" is not: a dialog of the CAD program (a file dialog, a message box) takes the keys";
+        break;
     case Reason::Hung:
         why = L"the CAD program is not responding (the system calls it hung)";
         break;
@@ -102,11 +143,17 @@ std::wstring ReasonText(const LookRecord &r, DWORD cadProcess)
     case Reason::CoveredSecond:
         why = SecondPointText(r.rect) + L" lies on " + WindowText(r.atSecond, cadProcess);
         break;
+    case Reason::NotOnView:
+        why = L"on view " + std::wstring(ViewText(r.view));
+        break;
     case Reason::StripOffMonitors:
         why = L"the strip " + RectText(r.stripPhysical) + L" does not lie wholly on the monitors";
         break;
     case Reason::NoCopy:
         why = CopyText(r.copy);
+        break;
+    case Reason::CoveredDuring:
+        why = L"by the end of the copy " + ChangedText(r, cadProcess);
         break;
     case Reason::NoAnswer:
         why = L"the input window did not answer its text within " +
@@ -180,7 +227,7 @@ void WriteLook(Report &out, const LookRecord &r, DWORD cadProcess)
              ScriptVerdict(r.verdict));
     out.Line(L"Reason: " + ReasonText(r, cadProcess));
     out.Line(L"corner-text line: " + CornerText(r));
-    out.Line(L"preview shown: " + std::wstring(YesNo(r.copy == CopyResult::Copied)));
+    out.Line(L"preview shown: " + std::wstring(YesNo(pimbrel::StripShown(r))));
 
     out.Section(L"Step 1: the CAD main window (top-level, class " + Quoted(kCadMainClass) +
                 L", title beginning " + TitlePrefixes() + L")");
@@ -199,7 +246,9 @@ void WriteLook(Report &out, const LookRecord &r, DWORD cadProcess)
     {
         out.Line(r.enabled ? L"enabled yes, its program called hung by the system " +
                                  std::wstring(YesNo(r.hung))
-                           : L"enabled no");
+                 : r.reason == Reason::TopLevelDisabled
+                     ? L"enabled itself, but its top-level window is not"
+                     : L"enabled no");
         if (r.enabled && !r.hung)
         {
             if (r.dpiCalls)
@@ -224,6 +273,8 @@ void WriteLook(Report &out, const LookRecord &r, DWORD cadProcess)
         out.Line(L"corner text: " + CornerText(r) +
                  Format(L"; asked in %.1f ms",
                         Ms(r.ended[pimbrel::kChecks], r.ended[pimbrel::kCornerText])));
+        if (r.view != DesktopView::NotTried)
+            out.Line(L"this program's desktop on view: " + std::wstring(ViewText(r.view)));
     }
     if (r.copy != CopyResult::NotTried)
     {
@@ -235,6 +286,13 @@ void WriteLook(Report &out, const LookRecord &r, DWORD cadProcess)
                                                            : L"yes"));
         out.Line(L"copy: " + std::wstring(CopyText(r.copy)));
         if (r.copy == CopyResult::Copied)
+        {
+            const std::wstring changed = ChangedText(r, cadProcess);
+            out.Line(L"read again after the copy: " +
+                     (changed.empty() ? L"the same rect, both points on the input window"
+                                      : changed + L" (not examined)"));
+        }
+        if (pimbrel::StripShown(r))
         {
             out.Line(L"reference byte (byte 0 of line 0) " + Hex(r.reference) +
                      Format(L"; examined: bytes 0 to %d of lines 1 to %d (the left third of each "

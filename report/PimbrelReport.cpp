@@ -92,8 +92,7 @@ int wmain(int argc, wchar_t **argv)
         const std::optional<LookRecord> look = Examine(report);
         const std::wstring picturePath = StripPicturePath(reportPath);
         // The strip only where the look copied it over the uncovered command line.
-        const bool pictured =
-            look && look->copy == CopyResult::Copied && WriteBmp(picturePath, *look);
+        const bool pictured = look && pimbrel::StripShown(*look) && WriteBmp(picturePath, *look);
         report.Line(L"Strip picture: " + (pictured ? picturePath : L"none"));
         const std::string text = Utf8(report.Text());
         if (!WriteFileBytes(reportPath, text.data(), text.size()))

@@ -145,33 +145,56 @@ struct Outcome
     COLORREF ink; // of the status line
     const wchar_t *corner;
     bool preview;
+    pimbrel::Reason reason; // in the record of the first look that shows the outcome
 };
 
 TEST_F(Monitor, EachSituationGivesItsOutcome)
 {
     const COLORREF blue = RGB(0, 0, 0xFF), red = RGB(0xFF, 0, 0);
+    using R = pimbrel::Reason;
+    // The late rows: the stand-in opens a window over the line, or moves it, while it answers the
+    // corner text late, after the look has found both points on the line; the cover is black,
+    // so a look that copied it as the line would read READY.
     const Outcome outcomes[] = {
-        {"uniform white", L"pattern=ready", L"READY", blue, L"Command", true},
-        {"uniform grey", L"pattern=grey", L"READY", blue, L"Command", true},
-        {"uniform pure blue", L"pattern=blue", L"BUSY", red, L"Command", true},
-        {"a prompt", L"pattern=busy", L"BUSY", red, L"Command", true},
-        {"only the top row differs", L"pattern=toprow", L"READY", blue, L"Command", true},
-        {"only bytes 100 to 299 differ", L"pattern=right", L"READY", blue, L"Command", true},
-        {"only byte 99 of the bottom row", L"pattern=lastbyte", L"BUSY", red, L"Command", true},
-        {"only the reference byte itself", L"pattern=firstbyte", L"BUSY", red, L"Command", true},
-        {"only byte 0 of scan line 1", L"pattern=line1first", L"BUSY", red, L"Command", true},
-        {"disabled", L"enabled=0", L"", 0, L"", false},
-        {"corner covered", L"cover=corner", L"", 0, L"Cover", false},
-        {"second point covered", L"cover=second", L"", 0, L"Command", false},
-        {"only the corner's pixel covered", L"cover=cornerpixel", L"", 0, L"Cover", false},
-        {"only the second point's pixel covered", L"cover=secondpixel", L"", 0, L"Command", false},
-        {"too narrow for the second point", L"width=100", L"", 0, L"Command", false},
+        {"uniform white", L"pattern=ready", L"READY", blue, L"Command", true, R::Uniform},
+        {"uniform grey", L"pattern=grey", L"READY", blue, L"Command", true, R::Uniform},
+        {"uniform pure blue", L"pattern=blue", L"BUSY", red, L"Command", true, R::Differs},
+        {"a prompt", L"pattern=busy", L"BUSY", red, L"Command", true, R::Differs},
+        {"only the top row differs", L"pattern=toprow", L"READY", blue, L"Command", true,
+         R::Uniform},
+        {"only bytes 100 to 299 differ", L"pattern=right", L"READY", blue, L"Command", true,
+         R::Uniform},
+        {"only byte 99 of the bottom row", L"pattern=lastbyte", L"BUSY", red, L"Command", true,
+         R::Differs},
+        {"only the reference byte itself", L"pattern=firstbyte", L"BUSY", red, L"Command", true,
+         R::Differs},
+        {"only byte 0 of scan line 1", L"pattern=line1first", L"BUSY", red, L"Command", true,
+         R::Differs},
+        {"disabled", L"enabled=0", L"", 0, L"", false, R::Disabled},
+        {"main window disabled, the line enabled and uniform", L"mainenabled=0", L"", 0, L"", false,
+         R::TopLevelDisabled},
+        {"corner covered", L"cover=corner", L"", 0, L"Cover", false, R::CoveredFirst},
+        {"second point covered", L"cover=second", L"", 0, L"Command", false, R::CoveredSecond},
+        {"only the corner's pixel covered", L"cover=cornerpixel", L"", 0, L"Cover", false,
+         R::CoveredFirst},
+        {"only the second point's pixel covered", L"cover=secondpixel", L"", 0, L"Command", false,
+         R::CoveredSecond},
+        {"too narrow for the second point", L"width=100", L"", 0, L"Command", false,
+         R::CoveredSecond},
+        {"late: a window over the whole line", L"late=cover=whole", L"", 0, L"Command", false,
+         R::CoveredDuring},
+        {"late: a window at the corner", L"late=cover=corner", L"", 0, L"Command", false,
+         R::CoveredDuring},
+        {"late: a window at the second point", L"late=cover=second", L"", 0, L"Command", false,
+         R::CoveredDuring},
+        {"late: the line moved", L"late=top=60", L"", 0, L"Command", false, R::CoveredDuring},
     };
     StandInProcess standIn;
     for (const Outcome &o : outcomes)
     {
         SCOPED_TRACE(o.name);
-        for (const wchar_t *reset : {L"pattern=ready", L"enabled=1", L"cover=none", L"width=400"})
+        for (const wchar_t *reset : {L"pattern=ready", L"enabled=1", L"mainenabled=1",
+                                     L"cover=none", L"width=400", L"top=20"})
             standIn.Send(reset);
         ASSERT_TRUE(TickUntil(L"READY")) << Narrow(form_.Edit1.Text());
         // Start from a status line that differs from the outcome.
@@ -184,6 +207,8 @@ TEST_F(Monitor, EachSituationGivesItsOutcome)
         EXPECT_TRUE(TickUntil(o.status)) << "status reads " << Narrow(form_.Edit1.Text());
         EXPECT_EQ(form_.Edit2.Text(), o.corner);
         EXPECT_EQ(static_cast<bool>(form_.Image1.Picture()), o.preview);
+        const pimbrel::Reason reason = form_.KeptRecords().back().reason;
+        EXPECT_EQ(reason, o.reason) << Narrow(pimbrel::ReasonName(reason));
         if (*o.status)
         {
             EXPECT_EQ(form_.Edit1.FontColor(), o.ink == blue ? clBlue : clRed);
@@ -1127,6 +1152,87 @@ TEST(MonitorProgram, KeepsProbingWhileMinimisedAndStaysAboveOtherWindowsWhileSho
             << "minimised: status \"" << Narrow(monitor.Status()) << "\"";
     }
     EXPECT_TRUE(IsIconic(form));
+}
+
+// The name of the desktop that takes the input ("Default" where none can be opened: a test then
+// cannot tell).
+std::wstring InputDesktopName()
+{
+    const UniqueHandle<HDESK, CloseDesktop> input(OpenInputDesktop(0, FALSE, DESKTOP_READOBJECTS));
+    wchar_t name[256]{};
+    DWORD needed = 0;
+    if (!input || !GetUserObjectInformationW(input.get(), UOI_NAME, name, sizeof name, &needed))
+        return L"(none)";
+    return name;
+}
+
+// A monitor on a desktop that is not the input desktop, as a locked user's, or one behind a secure
+// desktop, is not: its windows answer and its copies succeed, but no one sees them. Both programs
+// are started from this thread, as a user's are, from the input desktop. Windows sends window
+// messages only between threads of one desktop, and a thread with windows cannot change its
+// desktop: a thread of its own, on that desktop, asks the monitor and closes both. Wine 10.0 makes
+// a desktop the input desktop by itself a moment after a program starts on it, unlike Windows and
+// Wine 8.0: the test switches it back, and counts only looks made while every reading of this
+// test found the input desktop to be the one it started on.
+TEST(MonitorProgram, ShowsNothingOnADesktopNotOnView)
+{
+    constexpr wchar_t kName[] = L"PimbrelNotOnView";
+    const std::wstring input = InputDesktopName();
+    const UniqueHandle<HDESK, CloseDesktop> inputDesktop(
+        OpenDesktopW(input.c_str(), 0, FALSE, DESKTOP_SWITCHDESKTOP));
+    const UniqueHandle<HDESK, CloseDesktop> other(
+        CreateDesktopW(kName, nullptr, nullptr, 0, GENERIC_ALL, nullptr));
+    ASSERT_TRUE(inputDesktop && other) << "OpenDesktopW or CreateDesktopW error " << GetLastError();
+    const std::wstring desktop = std::wstring(L"WinSta0\\") + kName;
+    std::optional<StandInProcess> standIn;
+    standIn.emplace(std::initializer_list<std::wstring_view>{}, desktop);
+    std::optional<MonitorProcess> monitor;
+    monitor.emplace(PathBesideExe(L"Pimbrel.exe"), desktop);
+    std::vector<pimbrel::LookRecord> looks; // of the stand-in's line, while the input stayed
+    std::wstring status = L"(not read)";
+    bool onIt = false;
+    int switchedBack = 0;
+    std::thread([&] {
+        onIt = SetThreadDesktop(other.get()) != FALSE;
+        // Ten looks that found the stand-in's line, read as the report reads them, each made while
+        // every reading found the input desktop unchanged.
+        std::int64_t since = pimbrel::Counter();
+        WaitFor([&] {
+            if (InputDesktopName() != input)
+            {
+                ++switchedBack;
+                SwitchDesktop(inputDesktop.get());
+                looks.clear();
+                since = pimbrel::Counter();
+                return !onIt;
+            }
+            const pimbrel::AskedRecords answer = pimbrel::AskRecentLooks(monitor->Form());
+            if (InputDesktopName() != input)
+                return false;
+            looks.clear();
+            for (const pimbrel::LookRecord &r : answer.records)
+                if (r.input == standIn->Input() && r.began > since)
+                    looks.push_back(r);
+            return !onIt || looks.size() >= 10;
+        });
+        status = monitor->Status();
+        monitor.reset();
+        standIn.reset();
+    }).join();
+    ASSERT_TRUE(onIt) << "SetThreadDesktop failed";
+    std::printf("%s: %zu looks on a desktop not on view; the input desktop %ls switched back from "
+                "it %d times\n",
+                SystemName().c_str(), looks.size(), input.c_str(), switchedBack);
+    ASSERT_GE(looks.size(), 10u);
+    for (const pimbrel::LookRecord &r : looks)
+    {
+        SCOPED_TRACE("look " + std::to_string(r.number));
+        EXPECT_EQ(r.verdict, pimbrel::Verdict::None);
+        EXPECT_EQ(r.reason, pimbrel::Reason::NotOnView) << Narrow(pimbrel::ReasonName(r.reason));
+        EXPECT_EQ(r.view, DesktopView::OtherDesktop);
+        EXPECT_EQ(r.copy, CopyResult::NotTried);
+    }
+    EXPECT_EQ(status, L"");
 }
 
 } // namespace
