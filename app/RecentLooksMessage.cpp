@@ -125,18 +125,18 @@ struct Asker
 
 } // namespace
 
-std::span<const unsigned char> WriteRecords(std::span<const LookRecord> oldest,
-                                            std::span<const LookRecord> newest,
+std::span<const unsigned char> WriteRecords(std::span<const LookRecord> older,
+                                            std::span<const LookRecord> newer,
                                             std::span<unsigned char> bytes) noexcept
 {
     wire::Header header;
-    header.count = static_cast<std::uint32_t>(oldest.size() + newest.size());
+    header.count = static_cast<std::uint32_t>(older.size() + newer.size());
     const std::size_t size = sizeof header + header.count * sizeof(LookRecord);
     if (header.count > wire::kRecordsKept || bytes.size() < size)
         return {};
     std::memcpy(bytes.data(), &header, sizeof header);
     unsigned char *at = bytes.data() + sizeof header;
-    for (const std::span<const LookRecord> part : {oldest, newest})
+    for (const std::span<const LookRecord> part : {older, newer})
         if (!part.empty())
         {
             std::memcpy(at, part.data(), part.size_bytes());

@@ -25,10 +25,11 @@ inline constexpr ULONG_PTR kRecentLooksTag = 0x50524C53u; // "PRLS"
 
 inline constexpr LRESULT kRecordsRefused = -1;
 
-// The monitor's side: writes the records, oldest first, after their header into bytes, which has
-// room for wire::kMaxBytes; returns the part written. Allocates nothing.
-std::span<const unsigned char> WriteRecords(std::span<const LookRecord> oldest,
-                                            std::span<const LookRecord> newest,
+// The monitor's side: writes the records after their header into bytes, which has room for
+// wire::kMaxBytes: older, then newer (a ring's two parts), each oldest first. Returns the part
+// written. Allocates nothing.
+std::span<const unsigned char> WriteRecords(std::span<const LookRecord> older,
+                                            std::span<const LookRecord> newer,
                                             std::span<unsigned char> bytes) noexcept;
 
 // The monitor's side: sends the records' bytes to the window that asked, and answers the question
