@@ -71,14 +71,14 @@ struct Header
 
 // What a record's fields may hold: the last value of each enumeration, the ranges of the rest.
 inline constexpr std::uint32_t kLastVerdict = static_cast<std::uint32_t>(Verdict::BusyNoAnswer);
-inline constexpr std::uint8_t kLastReason = 16;       // Reason's last
+inline constexpr std::uint8_t kLastReason = 16;       // Reason::Differs, the last
 inline constexpr std::uint8_t kLastCopy = 5;          // CopyResult::Failed
 inline constexpr std::uint8_t kLastView = 4;          // DesktopView::SessionNotShown
 inline constexpr std::int32_t kFirstAwareness = -1;   // DPI_AWARENESS_INVALID
 inline constexpr std::int32_t kLastAwareness = 2;     // DPI_AWARENESS_PER_MONITOR_AWARE
 inline constexpr std::uint32_t kMaxTextLength = 4096; // kMaxWindowTextLength
-// Windows keeps a window's place and size to 16 bits each (the virtual screen's bounds, the
-// coordinates of WM_MOVE and WM_SIZE), so no rectangle a look reads reaches past a place plus a
+// A window's place and size are 16 bits each as Windows gives them (the virtual screen's bounds,
+// the words of WM_MOVE and WM_SIZE), so no rectangle a look reads reaches past a place plus a
 // size; within it, any sum or difference of two coordinates fits a LONG.
 inline constexpr std::int32_t kCoordinateLimit = 1 << 16;
 
