@@ -18,8 +18,6 @@
 // can copy the folder.
 #pragma once
 
-#include <windows.h>
-
 #include <cstdint>
 
 namespace pimbrel
@@ -45,7 +43,7 @@ enum class Verdict : std::uint32_t
 // regeneration, an autosave) and answers late but answers; a window silent for longer counts as
 // not answering. Half a second holds the monitor's own painting and timer up for at most five
 // ticks, while messages sent to the monitor are answered during the wait all the same.
-inline constexpr UINT kAnswerTimeoutMs = 500;
+inline constexpr std::uint32_t kAnswerTimeoutMs = 500;
 
 // Both BUSYs show alike: "BUSY" in red.
 inline constexpr bool IsBusy(Verdict v)
