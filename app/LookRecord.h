@@ -1,11 +1,12 @@
 // One look's record: what each step on the look's road found, the verdict and the one reason for
 // it. The look fills it and the monitor window is drawn from it; the monitor keeps the records of
-// its last few seconds for the report program (RecentLooks.h), and the benchmark times the steps
-// from it. Plain data of fixed size, so that it crosses to another process as it stands.
+// its last few seconds for the report program (RecentLooksMessage.h), and the benchmark times the
+// steps from it. Plain data of fixed size, so that it crosses to another process as it stands.
 #pragma once
 
 #include "scripting/LastLookMessage.h"
 #include "app/Strip.h"
+#include "host/DesktopView.h"
 #include "host/ZelkCtrl2015.h"
 
 #include <windows.h>
@@ -31,20 +32,23 @@ enum class Reason : std::uint8_t
     NoCommandWindow,   // a main window but no command window in it
     NoInputWindow,     // a command window without the second child
     Disabled,          // the input window is disabled
+    TopLevelDisabled,  // its top-level window is disabled: a dialog of the CAD program takes input
     Hung,              // the system calls the CAD program hung
     NotMeasurable,     // the input window cannot be measured in its own DPI awareness
     CoordinatesScaled, // no DPI calls, and the system scales this program's coordinates
     CoveredFirst,      // another window at the first probe point
     CoveredSecond,     // another window at the second probe point
+    NotOnView,         // this desktop is not on the screen (LookRecord::view says why)
     StripOffMonitors,  // the strip does not lie wholly on the monitors
     NoCopy,            // the strip could not be copied (LookRecord::copy says why)
+    CoveredDuring,     // the rectangle or a probe point's window changed before the copy ended
     NoAnswer,          // the input window did not answer the text message in time
     Uniform,           // every examined byte equals the reference byte
     Differs,           // an examined byte differs from the reference byte
 };
 
 // The closed list's names, as the report and the tests give them.
-inline const wchar_t *ReasonName(Reason reason)
+constexpr const wchar_t *ReasonName(Reason reason)
 {
     switch (reason)
     {
@@ -56,6 +60,8 @@ inline const wchar_t *ReasonName(Reason reason)
         return L"no input window";
     case Reason::Disabled:
         return L"disabled";
+    case Reason::TopLevelDisabled:
+        return L"its top-level window disabled";
     case Reason::Hung:
         return L"hung";
     case Reason::NotMeasurable:
@@ -66,10 +72,14 @@ inline const wchar_t *ReasonName(Reason reason)
         return L"covered at the first probe point";
     case Reason::CoveredSecond:
         return L"covered at the second probe point";
+    case Reason::NotOnView:
+        return L"the desktop is not on view: locked, a secure desktop, or a disconnected session";
     case Reason::StripOffMonitors:
         return L"strip not wholly on the monitors";
     case Reason::NoCopy:
         return L"no copy";
+    case Reason::CoveredDuring:
+        return L"covered during the look";
     case Reason::NoAnswer:
         return L"no answer to the text message";
     case Reason::Uniform:
@@ -86,7 +96,7 @@ enum Step : std::uint8_t
     kSearches,   // the main and command window searches
     kChecks,     // enabled, hung, DPI awareness, rectangle, the two probe points
     kCornerText, // the two text messages
-    kCapture,    // the bitmap and the copy
+    kCapture,    // the desktop on view, the bitmap, the copy, the rectangle and points again
     kByteTest,   // the examined bytes
     kShow,       // the three controls
     kStepCount
@@ -98,8 +108,9 @@ inline constexpr int kCornerKept = 40;
 // The record's layout and meaning: raised with every change of a field's place, width or values
 // (a new reason or verdict too), so that a program of one version never reads another's records
 // with its own meaning, even where the size is the same. 1 was the first, told by its size alone;
-// 2 has verdict 3; 3 has answeredLate.
-inline constexpr std::uint32_t kLookRecordVersion = 3;
+// 2 has verdict 3; 3 the top-level window, the desktop's view and the second reading; 4 has
+// answeredLate.
+inline constexpr std::uint32_t kLookRecordVersion = 4;
 
 struct LookRecord
 {
@@ -114,7 +125,8 @@ struct LookRecord
     HWND main = nullptr; // the handles the searches left, found by this look or kept from earlier
     HWND command = nullptr;
     HWND input = nullptr;
-    bool enabled = false;
+    HWND root = nullptr;  // the input window's top-level window
+    bool enabled = false; // the input window and its top-level window
     bool hung = false;
 
     bool dpiCalls = false;                          // the system has the DPI calls
@@ -124,6 +136,7 @@ struct LookRecord
     RECT rect{};                                    // the input window, in its own coordinates
     HWND atFirst = nullptr;                         // the windows at the two probe points
     HWND atSecond = nullptr;
+    DesktopView view = DesktopView::NotTried;
 
     bool answered = false; // the corner window answered its text in time
     // The CAD program answered kLateAnswerMs later than its least time over the kept looks: the
@@ -136,6 +149,9 @@ struct LookRecord
     RECT strip{};         // the strip, in the input window's own coordinates
     RECT stripPhysical{}; // the same in physical pixels
     CopyResult copy = CopyResult::NotTried;
+    RECT rectAfter{};            // read again once the strip is copied: the input window,
+    HWND atFirstAfter = nullptr; // and the windows at the two probe points of rect
+    HWND atSecondAfter = nullptr;
     std::uint8_t reference = 0;    // byte 0 of scan line 0
     std::int16_t differsLine = -1; // the first examined byte that differs: its line,
     std::int16_t differsByte = -1; // its place in the line
@@ -143,7 +159,7 @@ struct LookRecord
     BYTE pixels[kStripHeight][kStripWidth * 3] = {}; // the copied strip, top row first
 };
 // It crosses to other processes as it stands: every field of a fixed width in the one ABI that
-// both sides are built for (64-bit Windows), and read back only once checked (RecentLooks.cpp).
+// both sides are built for (64-bit Windows), and read back only once checked (RecordBytes.h).
 static_assert(std::is_trivially_copyable_v<LookRecord> && std::is_standard_layout_v<LookRecord>);
 static_assert(sizeof(bool) == 1 && sizeof(HWND) == 8 && sizeof(wchar_t) == 2);
 
@@ -165,6 +181,13 @@ inline double CounterMs(std::int64_t ticks)
         return static_cast<double>(frequency.QuadPart) / 1000.0;
     }();
     return static_cast<double>(ticks) / perMs;
+}
+
+// Whether the monitor shows the copied strip: only where it was copied from the command line left
+// uncovered all along. A strip copied while a window came over the line may hold that window.
+inline bool StripShown(const LookRecord &r)
+{
+    return r.copy == CopyResult::Copied && r.reason != Reason::CoveredDuring;
 }
 
 // How long a step took, in counter ticks: from the end of the last step before it that the look

@@ -2,7 +2,7 @@
 // input window, checks that it is enabled and not covered, copies a 100 x 20 strip of the screen
 // from it and calls the command line ready when the examined bytes are uniform.
 #include "app/PimbrelUnit.h"
-#include "app/RecentLooks.h"
+#include "app/RecentLooksMessage.h"
 #include "app/Strip.h"
 #include "host/WindowPixels.h"
 #include "host/ZelkCtrl2015.h"
@@ -84,13 +84,23 @@ pimbrel::LastLook TForm2::LastLookAnswer() const
     return {lastLook_, lastVerdict_, lookUnderWay_};
 }
 
-std::vector<pimbrel::LookRecord> TForm2::RecentLooks() const
+std::vector<pimbrel::LookRecord> TForm2::KeptRecords() const
 {
     std::vector<pimbrel::LookRecord> records;
     const size_t count = std::min(looksKept_, recent_.size());
     for (size_t i = looksKept_ - count; i < looksKept_; ++i)
         records.push_back(recent_[i % recent_.size()]);
     return records;
+}
+
+std::span<const unsigned char> TForm2::ServedRecords()
+{
+    // The ring's older part runs from the next slot to be written to its end, once it is full.
+    const std::span<const pimbrel::LookRecord> ring(recent_);
+    const size_t next = looksKept_ % ring.size();
+    if (looksKept_ < ring.size())
+        return pimbrel::WriteRecords({}, ring.first(next), served_);
+    return pimbrel::WriteRecords(ring.subspan(next), ring.first(next), served_);
 }
 
 LRESULT TForm2::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -100,7 +110,7 @@ LRESULT TForm2::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     if (message == lastLookMessage && lastLookMessage != 0)
         return static_cast<LRESULT>(pimbrel::Encode(LastLookAnswer()));
     if (message == recentLooksMessage && recentLooksMessage != 0)
-        return pimbrel::SendRecentLooks(hwnd, reinterpret_cast<HWND>(wParam), RecentLooks());
+        return pimbrel::SendRecentLooks(hwnd, reinterpret_cast<HWND>(wParam), ServedRecords());
     return TForm::HandleMessage(hwnd, message, wParam, lParam);
 }
 
@@ -144,12 +154,13 @@ namespace
 {
 
 // Why the input window reads as not enabled: the last of the searched windows that is still there
-// names what is missing after it.
+// names what is missing after it, and of an input window that is there, whether it is disabled
+// itself or its top-level window is.
 pimbrel::Reason NotEnabled(const pimbrel::LookRecord &r)
 {
     using pimbrel::Reason;
     if (IsWindow(r.input))
-        return Reason::Disabled;
+        return IsWindowEnabled(r.input) ? Reason::TopLevelDisabled : Reason::Disabled;
     if (IsWindow(r.command))
         return Reason::NoInputWindow;
     if (IsWindow(r.main))
@@ -188,13 +199,17 @@ void TForm2::Look(Seen &seen)
     r.command = ZelkCommandWinHandle;
     r.input = ZelkInputWinHandle;
     mark(pimbrel::kSearches);
-    r.enabled = IsWindowEnabled(r.input); // also false for a zero or stale handle
+    // A modal dialog (a file dialog, a message box) disables its owner, the CAD main window, and
+    // takes every key while the command line itself stays enabled, and uncovered where the dialog
+    // does not lie over it.
+    r.root = GetAncestor(r.input, GA_ROOT);
+    r.enabled = IsWindowEnabled(r.input) && IsWindowEnabled(r.root); // false for a stale handle
     if (!r.enabled)
         return decideBeforePoints(Verdict::None, NotEnabled(r));
     // A program the system calls hung cannot take a command. On Windows, once the user clicks
     // or types into it, a ghost window of another process takes its place on the screen, so
     // the probe points would fall on the ghost and read as covered for the rest of the hang.
-    r.hung = IsHungAppWindow(GetAncestor(r.input, GA_ROOT));
+    r.hung = IsHungAppWindow(r.root);
     if (r.hung)
         return decideBeforePoints(Verdict::BusyNoAnswer, Reason::Hung);
     // From here on the input window's rectangle and the probe points speak the window's own
@@ -235,6 +250,14 @@ void TForm2::Look(Seen &seen)
         return decide(Verdict::None, Reason::CoveredFirst);
     if (r.atSecond != r.input)
         return decide(Verdict::None, Reason::CoveredSecond);
+    // A desktop that is not on the screen (locked, a secure desktop, a disconnected session) still
+    // answers, and its copy may succeed with black pixels: a uniform strip.
+    r.view = desktop_.Check();
+    if (r.view != DesktopView::OnView)
+    {
+        mark(pimbrel::kCapture);
+        return decide(Verdict::None, Reason::NotOnView);
+    }
 
     seen.strip = NewCaptureBitmap();
     TBitmap &bmp = *seen.strip;
@@ -249,10 +272,22 @@ void TForm2::Look(Seen &seen)
     // A strip that cannot be copied (partly off the monitors or in a gap between them, no display
     // context) shows nothing, as when covered: blank pixels would pass for a uniform strip.
     r.copy = CaptureWindowPixels(own, at.x, at.y, bmp.Width(), bmp.Height(), bmp);
+    // The points were read before the look waited for the corner text: a window that came over
+    // the line since (a tooltip, a completion list, a dialog opening), or the line moved, would be
+    // copied as the line.
+    if (r.copy == CopyResult::Copied)
+    {
+        GetWindowRect(r.input, &r.rectAfter);
+        r.atFirstAfter = WindowFromPoint({r.rect.left, r.rect.top});
+        r.atSecondAfter = WindowFromPoint({r.rect.left + kSecondProbeX, r.rect.bottom - 1});
+    }
     mark(pimbrel::kCapture);
     if (r.copy != CopyResult::Copied)
         return decide(Verdict::None, r.copy == CopyResult::OffMonitors ? Reason::StripOffMonitors
                                                                        : Reason::NoCopy);
+    if (!EqualRect(&r.rectAfter, &r.rect) || r.atFirstAfter != r.input ||
+        r.atSecondAfter != r.input)
+        return decide(Verdict::None, Reason::CoveredDuring);
     for (int i = 0; i < kStripHeight; ++i)
         std::copy_n(bmp.ScanLine(i), sizeof r.pixels[i], r.pixels[i]);
     const ByteAt differs = FirstDifferingByte(
@@ -284,7 +319,7 @@ void TForm2::Show(const Seen &seen)
     else
         Edit2.SetText(r.ended[pimbrel::kCornerText] ? seen.cornerText.value_or(kNoAnswerText)
                                                     : L"");
-    if (r.copy == CopyResult::Copied)
+    if (pimbrel::StripShown(r))
         Image1.AssignPicture(*seen.strip);
     else
         Image1.ClearPicture();

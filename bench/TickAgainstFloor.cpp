@@ -19,6 +19,7 @@
 #include "win32/UniqueHandle.h"
 
 #include <windows.h>
+#include <wtsapi32.h>
 
 #include <algorithm>
 #include <array>
@@ -38,7 +39,7 @@ using pimbrel::Step;
 constexpr const char *kStepNames[kStepCount] = {"window searches (main, command)",
                                                 "enabled, hung, DPI, rect, 2 points",
                                                 "corner text (2 messages)",
-                                                "capture 100 x 20 24-bit",
+                                                "on view, capture, read again",
                                                 "byte test",
                                                 "show (3 controls)"};
 
@@ -97,11 +98,58 @@ BOOL CALLBACK FindCommand(HWND h, LPARAM found)
     return FALSE;
 }
 
+// The session's state from wtsapi32.dll, loaded once from the system folder, as the monitor holds
+// it; null calls where it is missing.
+struct SessionCalls
+{
+    decltype(&WTSQuerySessionInformationW) query = nullptr;
+    decltype(&WTSFreeMemory) free = nullptr;
+};
+SessionCalls LoadSessionCalls()
+{
+    static const UniqueHandle<HMODULE, FreeLibrary> wtsapi(
+        LoadLibraryExW(L"wtsapi32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+    if (!wtsapi)
+        return {};
+    return {reinterpret_cast<decltype(&WTSQuerySessionInformationW)>(reinterpret_cast<void *>(
+                GetProcAddress(wtsapi.get(), "WTSQuerySessionInformationW"))),
+            reinterpret_cast<decltype(&WTSFreeMemory)>(
+                reinterpret_cast<void *>(GetProcAddress(wtsapi.get(), "WTSFreeMemory")))};
+}
+
+// Whether this thread's desktop takes the input and the session is on a screen, by the calls the
+// look makes: the input desktop opened and both desktops' names read, the session's state asked.
+bool DesktopOnView()
+{
+    const UniqueHandle<HDESK, CloseDesktop> input(OpenInputDesktop(0, FALSE, DESKTOP_READOBJECTS));
+    wchar_t inputName[256]{}, ownName[256]{};
+    DWORD needed = 0;
+    if (!input ||
+        !GetUserObjectInformationW(input.get(), UOI_NAME, inputName, sizeof inputName, &needed) ||
+        !GetUserObjectInformationW(GetThreadDesktop(GetCurrentThreadId()), UOI_NAME, ownName,
+                                   sizeof ownName, &needed) ||
+        std::wstring_view(inputName) != ownName)
+        return false;
+    static const SessionCalls session = LoadSessionCalls();
+    LPWSTR state = nullptr;
+    DWORD bytes = 0;
+    if (!session.query || !session.free ||
+        !session.query(WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION, WTSConnectState, &state,
+                       &bytes))
+        return true;
+    const bool active = bytes >= sizeof(WTS_CONNECTSTATE_CLASS) &&
+                        *reinterpret_cast<const WTS_CONNECTSTATE_CLASS *>(state) == WTSActive;
+    session.free(state);
+    return active;
+}
+
 // One bare pass; true when it reads ready. It reads the clock where each step ends, as a look
 // records its steps. A look creates its capture bitmap and takes the screen's DC every time, so
 // the floor does too: one DIB section in a memory DC and one GetDC(nullptr) a pass. It also sets
 // and restores the thread's DPI awareness around the rectangle, the points, the on-screen check
 // and the copy, as the look must, and gives both text messages one shared bound, as the look does.
+// Before the copy it asks whether the desktop is on view, and after it reads the rectangle and the
+// points again, as the look does.
 bool Floor(StepClock &clock)
 {
     HWND main = nullptr;
@@ -111,7 +159,8 @@ bool Floor(StepClock &clock)
     const HWND input = GetWindow(GetWindow(command, GW_CHILD), GW_HWNDNEXT);
     clock.Mark(pimbrel::kSearches);
 
-    if (!IsWindowEnabled(input) || IsHungAppWindow(GetAncestor(input, GA_ROOT)))
+    const HWND root = GetAncestor(input, GA_ROOT);
+    if (!IsWindowEnabled(input) || !IsWindowEnabled(root) || IsHungAppWindow(root))
         return false;
     // Whether the system draws the window stretched: its awareness and, unless per-monitor aware,
     // its top-level window's rectangle in its own coordinates and in physical pixels. The floor
@@ -123,10 +172,10 @@ bool Floor(StepClock &clock)
         RECT mine{}, physical{};
         {
             const ThreadDpiScope ownCoordinates(own);
-            GetWindowRect(GetAncestor(input, GA_ROOT), &mine);
+            GetWindowRect(root, &mine);
         }
         const PerMonitorDpiScope physicalPixels;
-        GetWindowRect(GetAncestor(input, GA_ROOT), &physical);
+        GetWindowRect(root, &physical);
     }
     const PerMonitorDpiScope physicalPixels;
     RECT r{};
@@ -144,7 +193,7 @@ bool Floor(StepClock &clock)
         SendBefore(deadline, h, WM_GETTEXT, std::min<DWORD_PTR>(length, kMaxWindowTextLength) + 1,
                    reinterpret_cast<LPARAM>(text), copied);
     clock.Mark(pimbrel::kCornerText);
-    if (h != input || h2 != input)
+    if (h != input || h2 != input || !DesktopOnView())
         return false;
 
     // A strip off the monitors is not copied: the tick looks first.
@@ -172,7 +221,13 @@ bool Floor(StepClock &clock)
                SRCCOPY | CAPTUREBLT);
     }
     GdiFlush();
+    RECT after{};
+    GetWindowRect(input, &after);
+    const bool same = EqualRect(&after, &r) && WindowFromPoint({r.left, r.top}) == input &&
+                      WindowFromPoint({r.left + kSecondProbeX, r.bottom - 1}) == input;
     clock.Mark(pimbrel::kCapture);
+    if (!same)
+        return false;
 
     const auto *pixels = static_cast<const BYTE *>(bits);
     const bool uniform = ExaminedBytesUniform(
@@ -198,7 +253,7 @@ struct Comparison
 // ready, one that timed every step in order: else the step table would not describe the tick.
 pimbrel::LookRecord RecordOfTick(const TForm2 &form, std::uint32_t previous, bool ready)
 {
-    const std::vector<pimbrel::LookRecord> looks = form.RecentLooks();
+    const std::vector<pimbrel::LookRecord> looks = form.KeptRecords();
     if (looks.empty() || looks.back().number == previous)
         throw std::runtime_error("the tick left no record of its look");
     const pimbrel::LookRecord &record = looks.back();
@@ -371,8 +426,11 @@ void CheckFloorReadsReadyAsTick()
         {L"busy", {L"pattern=busy"}, pimbrel::Reason::Differs},
         {L"corner covered", {L"cover=corner"}, pimbrel::Reason::CoveredFirst},
         {L"disabled", {L"cover=none", L"enabled=0"}, pimbrel::Reason::Disabled},
+        {L"main window disabled",
+         {L"enabled=1", L"mainenabled=0"},
+         pimbrel::Reason::TopLevelDisabled},
         {L"strip above the screen",
-         {L"enabled=1", L"height=10", atTheTop},
+         {L"mainenabled=1", L"height=10", atTheTop},
          pimbrel::Reason::StripOffMonitors},
     };
     const auto form = NewForm();
@@ -384,7 +442,7 @@ void CheckFloorReadsReadyAsTick()
         const bool reached = WaitFor(
             [&] {
                 ready = Tick(*form);
-                return form->RecentLooks().back().reason == state.reason;
+                return form->KeptRecords().back().reason == state.reason;
             },
             15000);
         if (!reached)

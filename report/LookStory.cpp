@@ -17,6 +17,13 @@ namespace
 using pimbrel::LookRecord;
 using pimbrel::Reason;
 
+// The second probe point of the input window's rectangle, as the look takes it; in 64 bits, as a
+// record may come from another process.
+std::wstring SecondPointText(const RECT &r)
+{
+    return PointText(std::int64_t{r.left} + kSecondProbeX, std::int64_t{r.bottom} - 1);
+}
+
 // The CAD main window's title prefixes as the searches take them, quoted: "A" or "B".
 std::wstring TitlePrefixes()
 {
@@ -61,6 +68,42 @@ const wchar_t *CopyText(CopyResult copy)
     return L"unknown";
 }
 
+const wchar_t *ViewText(DesktopView view)
+{
+    switch (view)
+    {
+    case DesktopView::NotTried:
+        return L"not checked";
+    case DesktopView::OnView:
+        return L"yes";
+    case DesktopView::NoInputDesktop:
+        return L"no: this program cannot open the desktop that takes the input (the workstation "
+               L"locked, or a secure desktop: a UAC prompt, a secure screen saver)";
+    case DesktopView::OtherDesktop:
+        return L"no: another desktop than this program's takes the input";
+    case DesktopView::SessionNotShown:
+        return L"no: this session is connected to no screen (disconnected, or another user "
+               L"switched in)";
+    }
+    return L"unknown";
+}
+
+// What had changed by the end of the copy, of what the look read before it waited.
+std::wstring ChangedText(const LookRecord &r, DWORD cadProcess)
+{
+    std::wstring changed;
+    const auto add = [&changed](const std::wstring &what) {
+        changed += (changed.empty() ? L"" : L"; ") + what;
+    };
+    if (!EqualRect(&r.rectAfter, &r.rect))
+        add(L"the input window lay at " + RectText(r.rectAfter) + L", not " + RectText(r.rect));
+    if (r.atFirstAfter != r.input)
+        add(L"the first point lay on " + WindowText(r.atFirstAfter, cadProcess));
+    if (r.atSecondAfter != r.input)
+        add(L"the second point lay on " + WindowText(r.atSecondAfter, cadProcess));
+    return changed;
+}
+
 // The look's reason in the closed list's words, with what the record knows of it.
 std::wstring ReasonText(const LookRecord &r, DWORD cadProcess)
 {
@@ -83,6 +126,11 @@ std::wstring ReasonText(const LookRecord &r, DWORD cadProcess)
     case Reason::Disabled:
         why = L"the input window is disabled: the CAD program takes no command now";
         break;
+    case Reason::TopLevelDisabled:
+        why = L"the input window is enabled, but its top-level window " +
+              WindowText(r.root, cadProcess) +
+              L" is not: a dialog of the CAD program (a file dialog, a message box) takes the keys";
+        break;
     case Reason::Hung:
         why = L"the CAD program is not responding (the system calls it hung)";
         break;
@@ -94,18 +142,22 @@ std::wstring ReasonText(const LookRecord &r, DWORD cadProcess)
               L"screen's physical pixels: the strip cannot be placed";
         break;
     case Reason::CoveredFirst:
-        why =
-            PointText({r.rect.left, r.rect.top}) + L" lies on " + WindowText(r.atFirst, cadProcess);
+        why = PointText(r.rect.left, r.rect.top) + L" lies on " + WindowText(r.atFirst, cadProcess);
         break;
     case Reason::CoveredSecond:
-        why = PointText({r.rect.left + kSecondProbeX, r.rect.bottom - 1}) + L" lies on " +
-              WindowText(r.atSecond, cadProcess);
+        why = SecondPointText(r.rect) + L" lies on " + WindowText(r.atSecond, cadProcess);
+        break;
+    case Reason::NotOnView:
+        why = L"on view " + std::wstring(ViewText(r.view));
         break;
     case Reason::StripOffMonitors:
         why = L"the strip " + RectText(r.stripPhysical) + L" does not lie wholly on the monitors";
         break;
     case Reason::NoCopy:
         why = CopyText(r.copy);
+        break;
+    case Reason::CoveredDuring:
+        why = L"by the end of the copy " + ChangedText(r, cadProcess);
         break;
     case Reason::NoAnswer:
         why = L"the input window did not answer its text within " +
@@ -191,7 +243,7 @@ void WriteLook(Report &out, const LookRecord &r, DWORD cadProcess)
              ScriptVerdict(r));
     out.Line(L"Reason: " + ReasonText(r, cadProcess));
     out.Line(L"corner-text line: " + CornerText(r));
-    out.Line(L"preview shown: " + std::wstring(YesNo(r.copy == CopyResult::Copied)));
+    out.Line(L"preview shown: " + std::wstring(YesNo(pimbrel::StripShown(r))));
 
     out.Section(L"Step 1: the CAD main window (top-level, class " + Quoted(kCadMainClass) +
                 L", title beginning " + TitlePrefixes() + L")");
@@ -215,7 +267,9 @@ void WriteLook(Report &out, const LookRecord &r, DWORD cadProcess)
     {
         out.Line(r.enabled ? L"enabled yes, its program called hung by the system " +
                                  std::wstring(YesNo(r.hung))
-                           : L"enabled no");
+                 : r.reason == Reason::TopLevelDisabled
+                     ? L"enabled itself, but its top-level window is not"
+                     : L"enabled no");
         if (r.enabled && !r.hung)
         {
             if (r.dpiCalls)
@@ -232,15 +286,16 @@ void WriteLook(Report &out, const LookRecord &r, DWORD cadProcess)
     {
         out.Line(L"rect as the probe takes it " + RectText(r.rect));
         out.Section(L"Probe points");
-        const POINT first{r.rect.left, r.rect.top};
-        const POINT second{r.rect.left + kSecondProbeX, r.rect.bottom - 1};
-        out.Line(L"first " + PointText(first) + L": " + WindowText(r.atFirst, cadProcess) +
+        out.Line(L"first " + PointText(r.rect.left, r.rect.top) + L": " +
+                 WindowText(r.atFirst, cadProcess) +
                  (r.atFirst == r.input ? L" (the input window)" : L""));
-        out.Line(L"second " + PointText(second) + L": " + WindowText(r.atSecond, cadProcess) +
+        out.Line(L"second " + SecondPointText(r.rect) + L": " + WindowText(r.atSecond, cadProcess) +
                  (r.atSecond == r.input ? L" (the input window)" : L""));
         out.Line(L"corner text: " + CornerText(r) +
                  Format(L"; asked in %.1f ms",
                         Ms(r.ended[pimbrel::kChecks], r.ended[pimbrel::kCornerText])));
+        if (r.view != DesktopView::NotTried)
+            out.Line(L"this program's desktop on view: " + std::wstring(ViewText(r.view)));
     }
     if (r.copy != CopyResult::NotTried)
     {
@@ -252,6 +307,13 @@ void WriteLook(Report &out, const LookRecord &r, DWORD cadProcess)
                                                            : L"yes"));
         out.Line(L"copy: " + std::wstring(CopyText(r.copy)));
         if (r.copy == CopyResult::Copied)
+        {
+            const std::wstring changed = ChangedText(r, cadProcess);
+            out.Line(L"read again after the copy: " +
+                     (changed.empty() ? L"the same rect, both points on the input window"
+                                      : changed + L" (not examined)"));
+        }
+        if (pimbrel::StripShown(r))
         {
             out.Line(L"reference byte (byte 0 of line 0) " + Hex(r.reference) +
                      Format(L"; examined: bytes 0 to %d of lines 1 to %d (the left third of each "

@@ -148,7 +148,7 @@ int Run(int argc, wchar_t **argv)
         Report report;
         const std::optional<LookRecord> look = Examine(report);
         // The strip only where the look copied it over the uncovered command line.
-        const bool copied = look && look->copy == CopyResult::Copied;
+        const bool copied = look && pimbrel::StripShown(*look);
         const Placed placed = WriteReport(report, places, copied ? &*look : nullptr);
         for (const std::wstring &note : placed.notes)
             Print(note + L"\n", placed.report.empty() ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);

@@ -24,6 +24,7 @@ constexpr wchar_t kInputClass[] = L"StandInInput";
 constexpr UINT WM_APP_HANG = WM_APP + 1;
 constexpr UINT WM_APP_SHOW = WM_APP + 2; // the paused commands, once messages are taken again
 constexpr UINT_PTR kLagTimer = 1;
+constexpr DWORD kLateMs = 100; // how late the text message is answered after a late command
 
 constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
 constexpr COLORREF kGrey = RGB(0x80, 0x80, 0x80);
@@ -50,10 +51,11 @@ struct StandIn
     std::wstring length = L"honest";
     std::wstring cover = L"none";
     int decoys = 0;
-    int delay = 0; // ms before the input window answers a text message
-    int lag = 0;   // ms before a pattern or enabled command shows
-    int pause = 0; // ms without messages after a pattern or enabled command arrives
-    int typed = 0; // ms the typed command shows before a pattern command is taken
+    int delay = 0;     // ms before the input window answers a text message
+    int lag = 0;       // ms before a pattern or enabled command shows
+    int pause = 0;     // ms without messages after a pattern or enabled command arrives
+    int typed = 0;     // ms the typed command shows before a pattern command is taken
+    std::wstring late; // applied at the input window's next text message, answered late
     bool children = true;
     bool enabled = true;
     int inputWidth = 400;
@@ -245,6 +247,9 @@ void Layout()
     else if (app.cover == L"secondpixel")
         SetWindowPos(app.coverWindow, nullptr, r.left + kProbeX, r.bottom - 1, 1, 1,
                      SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    else if (app.cover == L"whole") // one colour over the whole line
+        SetWindowPos(app.coverWindow, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     else
         ShowWindow(app.coverWindow, SW_HIDE);
 }
@@ -319,6 +324,10 @@ bool Apply(std::wstring_view command, bool atOnce = false)
         if (app.input)
             EnableWindow(app.input, app.enabled);
     }
+    else if (name == L"mainenabled")
+        EnableWindow(app.main, number != 0); // as a modal dialog of its own disables it
+    else if (name == L"late")
+        app.late = value;
     else if (name == L"cover")
         app.cover = value;
     else if (name == L"width")
@@ -471,6 +480,16 @@ LRESULT CALLBACK PanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     {
     case WM_GETTEXTLENGTH:
     case WM_GETTEXT:
+        // As a CAD program that opens a window over its line (a tooltip, a completion list, a
+        // dialog) while it is slow to answer: on the screen before the answer.
+        if (hwnd == app.input && !app.late.empty())
+        {
+            Apply(std::exchange(app.late, std::wstring()), true);
+            if (app.coverWindow)
+                UpdateWindow(app.coverWindow);
+            GdiFlush();
+            Sleep(kLateMs);
+        }
         if (hwnd == app.input && app.delay > 0)
             Sleep(static_cast<DWORD>(app.delay)); // busy for a moment, but answers
         return AnswerText(hwnd, message, wParam, lParam);

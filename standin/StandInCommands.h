@@ -8,7 +8,7 @@
 //                   ready, grey, busy, typed, blue, toprow, right, firstbyte,
 //                   line1first, lastbyte, gradient
 //   enabled=0|1     input window enabled                  cover=none|corner|second|
-//                                                               cornerpixel|secondpixel
+//   mainenabled=0|1 main window enabled                         cornerpixel|secondpixel|whole
 //   width=N         input window width                    height=N     input window height
 //   left=N          main window's screen x (may be off)   top=N        main window's screen y
 //   length=L        WM_GETTEXTLENGTH answer: honest, negative, zero, huge, shrink, grow
@@ -24,6 +24,8 @@
 //   typed=MS        show the command as typed (pattern typed) for MS ms when each later pattern
 //                   command arrives, then the empty line (ready), and the pattern lag ms later,
 //                   as a CAD program slow to take a typed command's Enter key (0: none)
+//   late=COMMAND    at the input window's next text message, apply COMMAND (cover=whole, top=N,
+//                   ...) and answer 100 ms later: a window over the line while the look waits
 //   front           raise the main window above the other ordinary windows and activate it
 //   awareness=A     (start only) per-monitor: per-monitor DPI aware; none (default): declares no
 //                   DPI awareness, so the system draws it stretched on a scaled display

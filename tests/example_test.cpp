@@ -6,7 +6,7 @@
 // longer than a look, and would hide a READY taken from a look made before the command. So is the
 // rule of docs/scripting.md, followed to the letter by a script of this file's own.
 #include "app/LookRecord.h"
-#include "app/RecentLooks.h"
+#include "app/RecentLooksMessage.h"
 #include "app/Strip.h"
 #include "scripting/FreshReady.h"
 #include "host/ZelkCtrl2015.h"

@@ -2,7 +2,7 @@
 // separate process: the window's layout, every outcome of a tick, and the real Pimbrel.exe on
 // its real timer.
 #include "app/PimbrelUnit.h"
-#include "app/RecentLooks.h"
+#include "app/RecentLooksMessage.h"
 #include "app/Strip.h"
 #include "scripting/FreshReady.h"
 #include "host/ZelkCtrl2015.h"
@@ -145,33 +145,56 @@ struct Outcome
     COLORREF ink; // of the status line
     const wchar_t *corner;
     bool preview;
+    pimbrel::Reason reason; // in the record of the first look that shows the outcome
 };
 
 TEST_F(Monitor, EachSituationGivesItsOutcome)
 {
     const COLORREF blue = RGB(0, 0, 0xFF), red = RGB(0xFF, 0, 0);
+    using R = pimbrel::Reason;
+    // The late rows: the stand-in opens a window over the line, or moves it, while it answers the
+    // corner text late, after the look has found both points on the line; the cover is black,
+    // so a look that copied it as the line would read READY.
     const Outcome outcomes[] = {
-        {"uniform white", L"pattern=ready", L"READY", blue, L"Command", true},
-        {"uniform grey", L"pattern=grey", L"READY", blue, L"Command", true},
-        {"uniform pure blue", L"pattern=blue", L"BUSY", red, L"Command", true},
-        {"a prompt", L"pattern=busy", L"BUSY", red, L"Command", true},
-        {"only the top row differs", L"pattern=toprow", L"READY", blue, L"Command", true},
-        {"only bytes 100 to 299 differ", L"pattern=right", L"READY", blue, L"Command", true},
-        {"only byte 99 of the bottom row", L"pattern=lastbyte", L"BUSY", red, L"Command", true},
-        {"only the reference byte itself", L"pattern=firstbyte", L"BUSY", red, L"Command", true},
-        {"only byte 0 of scan line 1", L"pattern=line1first", L"BUSY", red, L"Command", true},
-        {"disabled", L"enabled=0", L"", 0, L"", false},
-        {"corner covered", L"cover=corner", L"", 0, L"Cover", false},
-        {"second point covered", L"cover=second", L"", 0, L"Command", false},
-        {"only the corner's pixel covered", L"cover=cornerpixel", L"", 0, L"Cover", false},
-        {"only the second point's pixel covered", L"cover=secondpixel", L"", 0, L"Command", false},
-        {"too narrow for the second point", L"width=100", L"", 0, L"Command", false},
+        {"uniform white", L"pattern=ready", L"READY", blue, L"Command", true, R::Uniform},
+        {"uniform grey", L"pattern=grey", L"READY", blue, L"Command", true, R::Uniform},
+        {"uniform pure blue", L"pattern=blue", L"BUSY", red, L"Command", true, R::Differs},
+        {"a prompt", L"pattern=busy", L"BUSY", red, L"Command", true, R::Differs},
+        {"only the top row differs", L"pattern=toprow", L"READY", blue, L"Command", true,
+         R::Uniform},
+        {"only bytes 100 to 299 differ", L"pattern=right", L"READY", blue, L"Command", true,
+         R::Uniform},
+        {"only byte 99 of the bottom row", L"pattern=lastbyte", L"BUSY", red, L"Command", true,
+         R::Differs},
+        {"only the reference byte itself", L"pattern=firstbyte", L"BUSY", red, L"Command", true,
+         R::Differs},
+        {"only byte 0 of scan line 1", L"pattern=line1first", L"BUSY", red, L"Command", true,
+         R::Differs},
+        {"disabled", L"enabled=0", L"", 0, L"", false, R::Disabled},
+        {"main window disabled, the line enabled and uniform", L"mainenabled=0", L"", 0, L"", false,
+         R::TopLevelDisabled},
+        {"corner covered", L"cover=corner", L"", 0, L"Cover", false, R::CoveredFirst},
+        {"second point covered", L"cover=second", L"", 0, L"Command", false, R::CoveredSecond},
+        {"only the corner's pixel covered", L"cover=cornerpixel", L"", 0, L"Cover", false,
+         R::CoveredFirst},
+        {"only the second point's pixel covered", L"cover=secondpixel", L"", 0, L"Command", false,
+         R::CoveredSecond},
+        {"too narrow for the second point", L"width=100", L"", 0, L"Command", false,
+         R::CoveredSecond},
+        {"late: a window over the whole line", L"late=cover=whole", L"", 0, L"Command", false,
+         R::CoveredDuring},
+        {"late: a window at the corner", L"late=cover=corner", L"", 0, L"Command", false,
+         R::CoveredDuring},
+        {"late: a window at the second point", L"late=cover=second", L"", 0, L"Command", false,
+         R::CoveredDuring},
+        {"late: the line moved", L"late=top=60", L"", 0, L"Command", false, R::CoveredDuring},
     };
     StandInProcess standIn;
     for (const Outcome &o : outcomes)
     {
         SCOPED_TRACE(o.name);
-        for (const wchar_t *reset : {L"pattern=ready", L"enabled=1", L"cover=none", L"width=400"})
+        for (const wchar_t *reset : {L"pattern=ready", L"enabled=1", L"mainenabled=1",
+                                     L"cover=none", L"width=400", L"top=20"})
             standIn.Send(reset);
         ASSERT_TRUE(TickUntil(L"READY")) << Narrow(form_.Edit1.Text());
         // Start from a status line that differs from the outcome.
@@ -184,6 +207,8 @@ TEST_F(Monitor, EachSituationGivesItsOutcome)
         EXPECT_TRUE(TickUntil(o.status)) << "status reads " << Narrow(form_.Edit1.Text());
         EXPECT_EQ(form_.Edit2.Text(), o.corner);
         EXPECT_EQ(static_cast<bool>(form_.Image1.Picture()), o.preview);
+        const pimbrel::Reason reason = form_.KeptRecords().back().reason;
+        EXPECT_EQ(reason, o.reason) << Narrow(pimbrel::ReasonName(reason));
         if (*o.status)
         {
             EXPECT_EQ(form_.Edit1.FontColor(), o.ink == blue ? clBlue : clRed);
@@ -390,14 +415,26 @@ TEST_F(Monitor, LastLookCountsFinishedLooksAndSaysWhenOneIsUnderWay)
 
 // The monitor keeps the records of its last looks: the newest is the look the lines show, the
 // numbers follow each other, each step ends after the one before, and a look that raises leaves
-// none.
+// none. An asker gets them as they are kept, oldest first, before the ring is full and after.
 TEST_F(Monitor, KeepsTheRecordsOfItsLastLooks)
 {
     StandInProcess standIn;
+    const auto served = [this](const std::vector<pimbrel::LookRecord> &kept) {
+        const pimbrel::AskedRecords asked = pimbrel::AskRecentLooks(form_.Handle());
+        EXPECT_EQ(asked.outcome, pimbrel::AskedRecords::Outcome::Records);
+        ASSERT_EQ(asked.records.size(), kept.size());
+        for (size_t i = 0; i < kept.size(); ++i)
+        {
+            EXPECT_EQ(asked.records[i].number, kept[i].number);
+            EXPECT_EQ(asked.records[i].ended[pimbrel::kShow], kept[i].ended[pimbrel::kShow]);
+        }
+    };
     ASSERT_TRUE(TickUntil(L"READY"));
+    served(form_.KeptRecords());
     for (int i = 0; i < 60; ++i)
         Tick();
-    std::vector<pimbrel::LookRecord> records = form_.RecentLooks();
+    std::vector<pimbrel::LookRecord> records = form_.KeptRecords();
+    served(records);
     ASSERT_EQ(records.size(), 50u) << "about five seconds of looks";
     EXPECT_EQ(records.back().number, form_.LastLookAnswer().number);
     for (size_t i = 1; i < records.size(); ++i)
@@ -422,7 +459,7 @@ TEST_F(Monitor, KeepsTheRecordsOfItsLastLooks)
     form_.failing = true;
     EXPECT_THROW(Tick(), std::runtime_error);
     form_.failing = false;
-    records = form_.RecentLooks();
+    records = form_.KeptRecords();
     EXPECT_EQ(records.back().number, form_.LastLookAnswer().number);
     EXPECT_EQ(records.back().reason, pimbrel::Reason::Differs);
     EXPECT_EQ(records.back().verdict, pimbrel::Verdict::Busy);
@@ -466,13 +503,13 @@ TEST_F(Monitor, ALookThatWaitedThroughAPauseTellsScriptsNothingOfTheScreen)
     {
         Tick();
         EXPECT_EQ(form_.LastLookAnswer().verdict, pimbrel::Verdict::Ready) << "tick " << i;
-        EXPECT_FALSE(form_.RecentLooks().back().answeredLate) << "tick " << i;
+        EXPECT_FALSE(form_.KeptRecords().back().answeredLate) << "tick " << i;
     }
     standIn.Hang(300);
     Tick();
     EXPECT_EQ(form_.Edit1.Text(), L"READY") << "answered within the bound, the pixels uniform";
     EXPECT_EQ(form_.LastLookAnswer().verdict, pimbrel::Verdict::BusyNoAnswer);
-    const pimbrel::LookRecord late = form_.RecentLooks().back();
+    const pimbrel::LookRecord late = form_.KeptRecords().back();
     EXPECT_TRUE(late.answeredLate)
         << "waited " << pimbrel::CounterMs(pimbrel::Spent(late, pimbrel::kCornerText)) << " ms";
     EXPECT_EQ(late.verdict, pimbrel::Verdict::Ready);
@@ -639,7 +676,7 @@ TEST(MonitorWithoutDpiCalls, ShowsNothingWhereTheSystemScalesItsCoordinates)
         EXPECT_EQ(static_cast<bool>(form.Image1.Picture()), !nothing);
         EXPECT_EQ(form.LastLookAnswer().verdict,
                   nothing ? pimbrel::Verdict::None : pimbrel::Verdict::Ready);
-        EXPECT_EQ(form.RecentLooks().back().reason,
+        EXPECT_EQ(form.KeptRecords().back().reason,
                   nothing ? pimbrel::Reason::CoordinatesScaled : pimbrel::Reason::Uniform);
     }
 }
@@ -952,8 +989,8 @@ TEST(MonitorProgram, AskerThatTakesNoRecordsHoldsTheMonitorUpOnlyBriefly)
     EXPECT_TRUE(answered);
     EXPECT_EQ(took, 0u) << "no records were taken";
     EXPECT_LT(ms, 1000u);
-    const pimbrel::RecentLooks answer = pimbrel::AskRecentLooks(monitor.Form());
-    ASSERT_EQ(answer.outcome, pimbrel::RecentLooks::Outcome::Records);
+    const pimbrel::AskedRecords answer = pimbrel::AskRecentLooks(monitor.Form());
+    ASSERT_EQ(answer.outcome, pimbrel::AskedRecords::Outcome::Records);
     ASSERT_FALSE(answer.records.empty());
     EXPECT_EQ(answer.records.back().verdict, pimbrel::Verdict::Ready);
 }
@@ -961,20 +998,26 @@ TEST(MonitorProgram, AskerThatTakesNoRecordsHoldsTheMonitorUpOnlyBriefly)
 // The asker takes records only from the window it asked, with the tag and the version of its own
 // build, whole, and with values a monitor writes: the data come from another process. What it
 // refuses, it names.
-TEST(RecentLooks, AskerTakesOnlyWhatAMonitorOfItsVersionSends)
+TEST(RecentLooksMessage, AskerTakesOnlyWhatAMonitorOfItsVersionSends)
 {
-    using Outcome = pimbrel::RecentLooks::Outcome;
+    using Outcome = pimbrel::AskedRecords::Outcome;
     using Bytes = std::vector<unsigned char>;
-    constexpr size_t kRecord = sizeof(pimbrel::RecentLooksHeader); // where the record begins
+    constexpr size_t kRecord = sizeof(pimbrel::wire::Header); // where the record begins
     const auto field = [](Bytes &b, size_t offset, auto value) {
         std::memcpy(b.data() + kRecord + offset, &value, sizeof value);
+    };
+    enum class Sender
+    {
+        Asked,   // sent as the window asked
+        Another, // sent as another window than the one asked
+        Refused, // not sent: the monitor says Windows refused it
     };
     struct Answer
     {
         const char *name;
         std::function<void(Bytes &)> spoil; // of a header and one record as a monitor sends them
         ULONG_PTR tag;
-        bool fromAnother; // sent as another window than the one asked
+        Sender sender;
         Outcome outcome;
         size_t records;
         std::uint32_t version;
@@ -982,36 +1025,45 @@ TEST(RecentLooks, AskerTakesOnlyWhatAMonitorOfItsVersionSends)
     };
     const ULONG_PTR tag = pimbrel::kRecentLooksTag;
     const std::vector<Answer> answers = {
-        {"as a monitor sends them", [](Bytes &) {}, tag, false, Outcome::Records, 1, 0, nullptr},
+        {"as a monitor sends them", [](Bytes &) {}, tag, Sender::Asked, Outcome::Records, 1, 0,
+         nullptr},
         {"no look finished yet",
          [](Bytes &b) {
              b.resize(kRecord);
-             b[offsetof(pimbrel::RecentLooksHeader, count)] = 0;
+             b[offsetof(pimbrel::wire::Header, count)] = 0;
          },
-         tag, false, Outcome::Records, 0, 0, nullptr},
-        {"another version", [](Bytes &b) { b[offsetof(pimbrel::RecentLooksHeader, version)] = 1; },
-         tag, false, Outcome::OtherVersion, 0, 1, nullptr},
-        {"another tag", [](Bytes &) {}, tag + 1, false, Outcome::NotSent, 0, 0, nullptr},
-        {"sent as another window", [](Bytes &) {}, tag, true, Outcome::NotSent, 0, 0, nullptr},
-        {"part of the header", [](Bytes &b) { b.resize(kRecord - 1); }, tag, false,
+         tag, Sender::Asked, Outcome::Records, 0, 0, nullptr},
+        {"another version", [](Bytes &b) { b[offsetof(pimbrel::wire::Header, version)] = 1; }, tag,
+         Sender::Asked, Outcome::OtherVersion, 0, 1, nullptr},
+        {"another tag", [](Bytes &) {}, tag + 1, Sender::Asked, Outcome::NotSent, 0, 0, nullptr},
+        {"sent as another window", [](Bytes &) {}, tag, Sender::Another, Outcome::NotSent, 0, 0,
+         nullptr},
+        {"part of the header", [](Bytes &b) { b.resize(kRecord - 1); }, tag, Sender::Asked,
          Outcome::Malformed, 0, 0, L"header"},
-        {"part of a record", [](Bytes &b) { b.pop_back(); }, tag, false, Outcome::Malformed, 0, 0,
-         L"count"},
+        {"part of a record", [](Bytes &b) { b.pop_back(); }, tag, Sender::Asked, Outcome::Malformed,
+         0, 0, L"count"},
         {"a bool of 2",
          [&](Bytes &b) { field(b, offsetof(pimbrel::LookRecord, answered), std::uint8_t{2}); }, tag,
-         false, Outcome::Malformed, 0, 0, L"answered"},
+         Sender::Asked, Outcome::Malformed, 0, 0, L"answered"},
         {"steps that end before the one before",
          [&](Bytes &b) {
              field(b, offsetof(pimbrel::LookRecord, ended) + pimbrel::kCapture * 8,
                    std::int64_t{1});
          },
-         tag, false, Outcome::Malformed, 0, 0, L"ended"},
+         tag, Sender::Asked, Outcome::Malformed, 0, 0, L"ended"},
         {"a verdict no monitor writes",
          [&](Bytes &b) { field(b, offsetof(pimbrel::LookRecord, verdict), std::uint32_t{4}); }, tag,
-         false, Outcome::Malformed, 0, 0, L"verdict"},
+         Sender::Asked, Outcome::Malformed, 0, 0, L"verdict"},
         {"a reason no monitor writes",
          [&](Bytes &b) { field(b, offsetof(pimbrel::LookRecord, reason), std::uint8_t{99}); }, tag,
-         false, Outcome::Malformed, 0, 0, L"reason"},
+         Sender::Asked, Outcome::Malformed, 0, 0, L"reason"},
+        {"a rectangle out of range",
+         [&](Bytes &b) {
+             field(b, offsetof(pimbrel::LookRecord, rect) + offsetof(RECT, right), LONG{INT32_MAX});
+         },
+         tag, Sender::Asked, Outcome::Malformed, 0, 0, L"rect"},
+        {"refused by Windows, says the monitor", [](Bytes &) {}, tag, Sender::Refused,
+         Outcome::AnswerRefused, 0, 0, nullptr},
     };
     // A stand-in monitor of this thread that answers the question as told.
     static const Answer *answer = nullptr;
@@ -1019,7 +1071,7 @@ TEST(RecentLooks, AskerTakesOnlyWhatAMonitorOfItsVersionSends)
     wc.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
         if (message != RegisterWindowMessageW(pimbrel::kRecentLooksMessage))
             return DefWindowProcW(window, message, wParam, lParam);
-        pimbrel::RecentLooksHeader header;
+        pimbrel::wire::Header header;
         header.count = 1;
         pimbrel::LookRecord record;
         record.number = 1;
@@ -1032,8 +1084,10 @@ TEST(RecentLooks, AskerTakesOnlyWhatAMonitorOfItsVersionSends)
         std::memcpy(bytes.data(), &header, sizeof header);
         std::memcpy(bytes.data() + sizeof header, &record, sizeof record);
         answer->spoil(bytes);
+        if (answer->sender == Sender::Refused)
+            return pimbrel::kRecordsRefused;
         COPYDATASTRUCT data{answer->tag, static_cast<DWORD>(bytes.size()), bytes.data()};
-        const HWND from = answer->fromAnother ? GetDesktopWindow() : window;
+        const HWND from = answer->sender == Sender::Another ? GetDesktopWindow() : window;
         return SendMessageW(reinterpret_cast<HWND>(wParam), WM_COPYDATA,
                             reinterpret_cast<WPARAM>(from), reinterpret_cast<LPARAM>(&data));
     };
@@ -1047,7 +1101,7 @@ TEST(RecentLooks, AskerTakesOnlyWhatAMonitorOfItsVersionSends)
     {
         SCOPED_TRACE(a.name);
         answer = &a;
-        const pimbrel::RecentLooks got = pimbrel::AskRecentLooks(monitor.get());
+        const pimbrel::AskedRecords got = pimbrel::AskRecentLooks(monitor.get());
         EXPECT_EQ(got.outcome, a.outcome);
         EXPECT_EQ(got.records.size(), a.records);
         EXPECT_EQ(got.version, a.version);
@@ -1138,6 +1192,87 @@ TEST(MonitorProgram, KeepsProbingWhileMinimisedAndStaysAboveOtherWindowsWhileSho
             << "minimised: status \"" << Narrow(monitor.Status()) << "\"";
     }
     EXPECT_TRUE(IsIconic(form));
+}
+
+// The name of the desktop that takes the input ("Default" where none can be opened: a test then
+// cannot tell).
+std::wstring InputDesktopName()
+{
+    const UniqueHandle<HDESK, CloseDesktop> input(OpenInputDesktop(0, FALSE, DESKTOP_READOBJECTS));
+    wchar_t name[256]{};
+    DWORD needed = 0;
+    if (!input || !GetUserObjectInformationW(input.get(), UOI_NAME, name, sizeof name, &needed))
+        return L"(none)";
+    return name;
+}
+
+// A monitor on a desktop that is not the input desktop, as a locked user's, or one behind a secure
+// desktop, is not: its windows answer and its copies succeed, but no one sees them. Both programs
+// are started from this thread, as a user's are, from the input desktop. Windows sends window
+// messages only between threads of one desktop, and a thread with windows cannot change its
+// desktop: a thread of its own, on that desktop, asks the monitor and closes both. Wine 10.0 makes
+// a desktop the input desktop by itself a moment after a program starts on it, unlike Windows and
+// Wine 8.0: the test switches it back, and counts only looks made while every reading of this
+// test found the input desktop to be the one it started on.
+TEST(MonitorProgram, ShowsNothingOnADesktopNotOnView)
+{
+    constexpr wchar_t kName[] = L"PimbrelNotOnView";
+    const std::wstring input = InputDesktopName();
+    const UniqueHandle<HDESK, CloseDesktop> inputDesktop(
+        OpenDesktopW(input.c_str(), 0, FALSE, DESKTOP_SWITCHDESKTOP));
+    const UniqueHandle<HDESK, CloseDesktop> other(
+        CreateDesktopW(kName, nullptr, nullptr, 0, GENERIC_ALL, nullptr));
+    ASSERT_TRUE(inputDesktop && other) << "OpenDesktopW or CreateDesktopW error " << GetLastError();
+    const std::wstring desktop = std::wstring(L"WinSta0\\") + kName;
+    std::optional<StandInProcess> standIn;
+    standIn.emplace(std::initializer_list<std::wstring_view>{}, desktop);
+    std::optional<MonitorProcess> monitor;
+    monitor.emplace(PathBesideExe(L"Pimbrel.exe"), desktop);
+    std::vector<pimbrel::LookRecord> looks; // of the stand-in's line, while the input stayed
+    std::wstring status = L"(not read)";
+    bool onIt = false;
+    int switchedBack = 0;
+    std::thread([&] {
+        onIt = SetThreadDesktop(other.get()) != FALSE;
+        // Ten looks that found the stand-in's line, read as the report reads them, each made while
+        // every reading found the input desktop unchanged.
+        std::int64_t since = pimbrel::Counter();
+        WaitFor([&] {
+            if (InputDesktopName() != input)
+            {
+                ++switchedBack;
+                SwitchDesktop(inputDesktop.get());
+                looks.clear();
+                since = pimbrel::Counter();
+                return !onIt;
+            }
+            const pimbrel::AskedRecords answer = pimbrel::AskRecentLooks(monitor->Form());
+            if (InputDesktopName() != input)
+                return false;
+            looks.clear();
+            for (const pimbrel::LookRecord &r : answer.records)
+                if (r.input == standIn->Input() && r.began > since)
+                    looks.push_back(r);
+            return !onIt || looks.size() >= 10;
+        });
+        status = monitor->Status();
+        monitor.reset();
+        standIn.reset();
+    }).join();
+    ASSERT_TRUE(onIt) << "SetThreadDesktop failed";
+    std::printf("%s: %zu looks on a desktop not on view; the input desktop %ls switched back from "
+                "it %d times\n",
+                SystemName().c_str(), looks.size(), input.c_str(), switchedBack);
+    ASSERT_GE(looks.size(), 10u);
+    for (const pimbrel::LookRecord &r : looks)
+    {
+        SCOPED_TRACE("look " + std::to_string(r.number));
+        EXPECT_EQ(r.verdict, pimbrel::Verdict::None);
+        EXPECT_EQ(r.reason, pimbrel::Reason::NotOnView) << Narrow(pimbrel::ReasonName(r.reason));
+        EXPECT_EQ(r.view, DesktopView::OtherDesktop);
+        EXPECT_EQ(r.copy, CopyResult::NotTried);
+    }
+    EXPECT_EQ(status, L"");
 }
 
 } // namespace

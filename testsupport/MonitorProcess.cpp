@@ -2,21 +2,27 @@
 #include "testsupport/MonitorProcess.h"
 #include "host/ZelkCtrl2015.h"
 #include "testsupport/Wait.h"
+#include "testsupport/WindowLists.h"
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace
 {
 
 // The monitor window of that process: another monitor may be running beside it.
-HWND FormOf(DWORD processId)
+HWND FormOf(DWORD processId, const std::wstring &desktop)
 {
-    for (HWND form = nullptr; (form = FindWindowExW(nullptr, form, L"TForm2", L"Form2"));)
+    for (const HWND form : TopLevelWindows(desktop))
     {
         DWORD owner = 0;
         GetWindowThreadProcessId(form, &owner);
-        if (owner == processId)
+        wchar_t name[16]{}, caption[16]{};
+        GetClassNameW(form, name, 16);
+        GetWindowTextW(form, caption, 16);
+        if (owner == processId && std::wstring_view(name) == L"TForm2" &&
+            std::wstring_view(caption) == L"Form2")
             return form;
     }
     return nullptr;
@@ -24,15 +30,18 @@ HWND FormOf(DWORD processId)
 
 } // namespace
 
-MonitorProcess::MonitorProcess(const std::wstring &exePath) : started_(StartProcess(exePath))
+MonitorProcess::MonitorProcess(const std::wstring &exePath, const std::wstring &desktop)
+    : started_(StartProcess(exePath, {}, nullptr, {}, 0, desktop))
 {
     // The edits in creation order: the status line, then the corner-text line.
     const bool shown = WaitFor([&] {
-        form_ = FormOf(started_.processId);
+        form_ = FormOf(started_.processId, desktop);
         status_ = FindWindowExW(form_, nullptr, L"Edit", nullptr);
         corner_ = FindWindowExW(form_, status_, L"Edit", nullptr);
         preview_ = FindWindowExW(form_, nullptr, L"TImage", nullptr);
-        return form_ && status_ && corner_ && preview_ && IsWindowVisible(form_);
+        // Its own style, as IsWindowVisible asked from another desktop says no under Wine.
+        return form_ && status_ && corner_ && preview_ &&
+               (GetWindowLongPtrW(form_, GWL_STYLE) & WS_VISIBLE);
     });
     if (!shown)
     {

@@ -13,8 +13,10 @@ class MonitorProcess
 {
   public:
     // Starts the program and waits until its window shows with its lines; throws
-    // std::runtime_error, having ended the process, when it does not.
-    explicit MonitorProcess(const std::wstring &exePath = PathBesideExe(L"Pimbrel.exe"));
+    // std::runtime_error, having ended the process, when it does not. On another desktop
+    // ("WinSta0\\NAME") only from a thread of that desktop, the one whose windows it sees.
+    explicit MonitorProcess(const std::wstring &exePath = PathBesideExe(L"Pimbrel.exe"),
+                            const std::wstring &desktop = {});
     ~MonitorProcess();
     MonitorProcess(const MonitorProcess &) = delete;
     MonitorProcess &operator=(const MonitorProcess &) = delete;

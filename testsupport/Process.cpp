@@ -25,19 +25,22 @@ void EndProcess(HANDLE process, HWND window, DWORD waitMs)
 }
 
 StartedProcess StartProcess(const std::wstring &exePath, const std::vector<std::wstring> &args,
-                            HANDLE output, const std::wstring &folder, DWORD flags)
+                            HANDLE output, const std::wstring &folder, DWORD flags,
+                            const std::wstring &desktop)
 {
     std::wstring commandLine = L"\"" + exePath + L"\"";
     for (const std::wstring &arg : args)
         commandLine += L" \"" + arg + L"\"";
-    return StartCommandLine(std::move(commandLine), output, folder, flags);
+    return StartCommandLine(std::move(commandLine), output, folder, flags, desktop);
 }
 
 StartedProcess StartCommandLine(std::wstring commandLine, HANDLE output, const std::wstring &folder,
-                                DWORD flags)
+                                DWORD flags, const std::wstring &desktop)
 {
     STARTUPINFOW si{};
     si.cb = sizeof si;
+    std::wstring desktopName = desktop; // lpDesktop is not const
+    si.lpDesktop = desktop.empty() ? nullptr : desktopName.data();
     if (output)
     {
         si.dwFlags = STARTF_USESTDHANDLES;

@@ -3,6 +3,7 @@
 #include "standin/StandInCommands.h"
 #include "testsupport/Process.h"
 #include "testsupport/Wait.h"
+#include "testsupport/WindowLists.h"
 
 #include <stdexcept>
 #include <string>
@@ -12,22 +13,10 @@ namespace
 
 struct FindData
 {
-    DWORD processId;
     const wchar_t *className;
     const wchar_t *text;
     HWND found;
 };
-
-BOOL CALLBACK FindTopLevel(HWND hwnd, LPARAM lParam)
-{
-    auto *find = reinterpret_cast<FindData *>(lParam);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    if (pid != find->processId || !IsWindowVisible(hwnd) || GetWindow(hwnd, GW_OWNER))
-        return TRUE;
-    find->found = hwnd;
-    return FALSE;
-}
 
 BOOL CALLBACK FindChild(HWND hwnd, LPARAM lParam)
 {
@@ -45,8 +34,9 @@ BOOL CALLBACK FindChild(HWND hwnd, LPARAM lParam)
 
 } // namespace
 
-StandInProcess::StandInProcess(std::initializer_list<std::wstring_view> commands)
-    : commands_(commands.begin(), commands.end())
+StandInProcess::StandInProcess(std::initializer_list<std::wstring_view> commands,
+                               const std::wstring &desktop)
+    : commands_(commands.begin(), commands.end()), desktop_(desktop)
 {
     Start();
 }
@@ -59,11 +49,21 @@ StandInProcess::~StandInProcess()
 
 void StandInProcess::Start()
 {
-    StartedProcess started = StartProcess(PathBesideExe(L"StandIn.exe"), commands_);
-    FindData find{started.processId, nullptr, nullptr, nullptr};
+    StartedProcess started =
+        StartProcess(PathBesideExe(L"StandIn.exe"), commands_, nullptr, {}, 0, desktop_);
+    HWND found = nullptr;
     const bool shown = WaitFor([&] {
-        EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&find));
-        return find.found != nullptr;
+        for (const HWND hwnd : TopLevelWindows(desktop_))
+        {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(hwnd, &pid);
+            // A top-level window's own style: asked from another desktop, IsWindowVisible says
+            // no under Wine 8.0 and 10.0.
+            const bool visible = GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_VISIBLE;
+            if (pid == started.processId && visible && !GetWindow(hwnd, GW_OWNER))
+                found = hwnd;
+        }
+        return found != nullptr;
     });
     if (!shown)
     {
@@ -72,7 +72,7 @@ void StandInProcess::Start()
                                  std::to_string(kMachineWaitMs) + " ms");
     }
     process_ = std::move(started.process);
-    main_ = find.found;
+    main_ = found;
     // The stand-in paints before it first waits for input.
     WaitForInputIdle(process_.get(), kMachineWaitMs);
     // Made before its window, so it is there now.
@@ -131,14 +131,14 @@ void StandInProcess::Restart()
 
 HWND StandInProcess::Command() const
 {
-    FindData find{0, nullptr, L"CFxCommandWindowWindow", nullptr};
+    FindData find{nullptr, L"CFxCommandWindowWindow", nullptr};
     EnumChildWindows(main_, FindChild, reinterpret_cast<LPARAM>(&find));
     return find.found;
 }
 
 HWND StandInProcess::Input() const
 {
-    FindData find{0, L"StandInInput", nullptr, nullptr};
+    FindData find{L"StandInInput", nullptr, nullptr};
     EnumChildWindows(main_, FindChild, reinterpret_cast<LPARAM>(&find));
     return find.found;
 }

@@ -15,8 +15,10 @@
 class StandInProcess
 {
   public:
-    // Starts the stand-in with these commands and waits until its windows exist.
-    explicit StandInProcess(std::initializer_list<std::wstring_view> commands = {});
+    // Starts the stand-in with these commands and waits until its windows exist; on another
+    // desktop ("WinSta0\\NAME") only from a thread of that desktop, the one whose windows it sees.
+    explicit StandInProcess(std::initializer_list<std::wstring_view> commands = {},
+                            const std::wstring &desktop = {});
     ~StandInProcess();
     StandInProcess(const StandInProcess &) = delete;
     StandInProcess &operator=(const StandInProcess &) = delete;
@@ -49,6 +51,7 @@ class StandInProcess
     void Start();
 
     std::vector<std::wstring> commands_;
+    std::wstring desktop_;
     UniqueKernelHandle process_;
     UniqueKernelHandle awake_; // StandInAwakeEvent
     HWND main_ = nullptr;

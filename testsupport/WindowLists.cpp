@@ -1,5 +1,6 @@
 // The windows an enumeration walks, listed.
 #include "testsupport/WindowLists.h"
+#include "win32/UniqueHandle.h"
 
 namespace
 {
@@ -12,10 +13,19 @@ BOOL CALLBACK Collect(HWND h, LPARAM list)
 
 } // namespace
 
-std::vector<HWND> TopLevelWindows()
+std::vector<HWND> TopLevelWindows(const std::wstring &desktop)
 {
     std::vector<HWND> windows;
-    EnumWindows(Collect, reinterpret_cast<LPARAM>(&windows));
+    if (desktop.empty())
+    {
+        EnumWindows(Collect, reinterpret_cast<LPARAM>(&windows));
+        return windows;
+    }
+    const std::wstring name = desktop.substr(desktop.find_last_of(L'\\') + 1);
+    const UniqueHandle<HDESK, CloseDesktop> opened(
+        OpenDesktopW(name.c_str(), 0, FALSE, DESKTOP_READOBJECTS | DESKTOP_ENUMERATE));
+    if (opened)
+        EnumDesktopWindows(opened.get(), Collect, reinterpret_cast<LPARAM>(&windows));
     return windows;
 }
 

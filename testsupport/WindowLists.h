@@ -4,10 +4,12 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
-// The top-level windows in the window system's enumeration order (EnumWindows).
-std::vector<HWND> TopLevelWindows();
+// The top-level windows in the window system's enumeration order (EnumWindows): of this thread's
+// desktop, or of the one named ("WinSta0\\NAME", EnumDesktopWindows).
+std::vector<HWND> TopLevelWindows(const std::wstring &desktop = {});
 
 // All descendants of parent, as EnumChildWindows gives them: children, then theirs.
 std::vector<HWND> ChildWindows(HWND parent);
