@@ -27,7 +27,7 @@
 // What the rule may assume of the CAD program (the model keeps to it, and so must a real one):
 // from the command, from the end of a typed command shown for a look's period or longer, and
 // from the end of each pause of kSeenPauseMs or longer, it draws the response, or pauses again,
-// within the settling time less 5 ms; shorter pauses count as time.
+// within the settling time less 1 ms; shorter pauses count as time.
 #include "scripting/ReadyRule.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +58,7 @@ constexpr Us kAnswerBoundUs = Us{pimbrel::kAnswerTimeoutMs} * kMs;
 constexpr std::size_t kBaselineLooks = 50; // the looks the monitor keeps
 constexpr Us kSettleUs = pimbrel::kSettleMs * kMs;
 // How soon the CAD program draws its response after the last thing the rule can see (above).
-constexpr Us kDrawnWithinUs = kSettleUs - 5 * kMs;
+constexpr Us kDrawnWithinUs = kSettleUs - 1 * kMs;
 constexpr Us kTypedSeenUs = 113 * kMs; // a typed command shown this long meets a look's copy
 constexpr std::uint64_t kClockOrigin = 1000000; // the script's clock at the command, in ms
 

@@ -134,8 +134,19 @@ TEST(ReadyRule, SaysForEachAnswerWhatItsClausesDecide)
           {11, X, false, 100, kWait},
           {12, R, false, 200, kWait, 260},
           {12, R, false, 700, kWait}, // 500 ms after the question, not after the answer
-          {12, R, false, 760, kWait}, // the settled question
-          {13, R, false, 860, kReady}}},
+          {13, R, false, 730, kWait}, // so this look is not yet one to take
+          {13, R, false, 760, kWait}, // the settled question
+          {14, R, false, 860, kReady}}},
+        {"the settling time after a BUSY counts from the answer, not the question",
+         500,
+         kSettled,
+         {{10, R, false, 0, kWait},
+          {11, B, false, 100, kWait},
+          {12, R, false, 200, kWait, 260},
+          {12, R, false, 700, kWait}, // 500 ms after the question, not after the answer
+          {13, R, false, 730, kWait}, // so this look is not yet one to take
+          {13, R, false, 760, kWait}, // the settled question
+          {14, R, false, 860, kReady}}},
         {"the wrap: 1 follows the last number",
          0,
          kSettled,
