@@ -9,6 +9,8 @@
 #include "runner/Text.h"
 #include "win32/Paths.h"
 
+#include "SendTo.h"
+
 #include <windows.h>
 
 #include <cwchar>
@@ -272,7 +274,7 @@ int Run(int argc, wchar_t **argv)
         std::to_wstring(passed) + L" of " + std::to_wstring(total) + L" test programs passed";
     report.Line(L"");
     report.Line(summary);
-    Print(summary + L". Please send \"" + report.Path() + L"\"\r\n");
+    Print(summary + L". Please send \"" + report.Path() + L"\" " + kSendTo + L".\r\n");
     return total - passed;
 }
 

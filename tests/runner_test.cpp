@@ -19,6 +19,8 @@
 #include "win32/ScopeExit.h"
 #include "win32/UniqueHandle.h"
 
+#include "SendTo.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -549,7 +551,8 @@ TEST(Runner, WritesTheReportRelativeToTheCallersFolderWhateverItsName)
         EXPECT_NE(report.find("Test programs in \"" + Utf8(tests.wstring()) + "\\\""),
                   std::string::npos)
             << report;
-        EXPECT_NE(run->output.find("Please send \"" + Utf8(lands.wstring()) + "\""),
+        EXPECT_NE(run->output.find("Please send \"" + Utf8(lands.wstring()) + "\" " +
+                                   Utf8(kSendTo) + "."),
                   std::string::npos);
         for (const auto &entry : fs::directory_iterator(tests))
             EXPECT_EQ(entry.path().extension(), L".exe") << Utf8(entry.path().wstring());

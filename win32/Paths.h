@@ -66,3 +66,21 @@ inline std::wstring StripPicturePath(const std::wstring &reportPath)
         dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash);
     return (hasExtension ? reportPath.substr(0, dot) : reportPath) + L"-strip.bmp";
 }
+
+// NAME-N.EXT beside NAME.EXT: a new file's name where NAME.EXT is taken.
+inline std::wstring Numbered(const std::wstring &path, int n)
+{
+    const size_t slash = path.find_last_of(L"\\/");
+    const size_t dot = path.find_last_of(L'.');
+    const size_t cut = dot != std::wstring::npos && dot > slash + 1 ? dot : path.size();
+    return path.substr(0, cut) + L"-" + std::to_wstring(n) + path.substr(cut);
+}
+
+// The temporary folder, ending in a backslash, which every user may write to; empty where the
+// system gives none that fits MAX_PATH.
+inline std::wstring TempFolder()
+{
+    wchar_t temp[MAX_PATH + 1]{};
+    const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+    return std::wstring(temp, n <= MAX_PATH ? n : 0);
+}

@@ -1,0 +1,27 @@
+// The report's small words: numbers, places, handles and quotes as the report writes them.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+
+template <typename... Args> std::wstring Format(const wchar_t *format, Args... args)
+{
+    wchar_t buffer[512];
+    std::swprintf(buffer, std::size(buffer), format, args...);
+    return buffer;
+}
+
+std::wstring Quoted(std::wstring_view text);
+std::wstring Hex(BYTE b);
+std::wstring RectText(const RECT &r);
+std::wstring PointText(POINT p);
+std::wstring HandleText(HWND h);
+
+// An error's message, ASCII as this program's and the standard library's are.
+std::wstring MessageOf(const std::exception &e);
+
+const wchar_t *YesNo(bool b);
