@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,7 +41,9 @@ namespace
 
 namespace fs = std::filesystem;
 
-constexpr DWORD kNotRun = 100; // the runner's exit code when it ran nothing
+// The runner's exit codes when it ran nothing, and for wrong arguments.
+constexpr DWORD kNotRun = 100;
+constexpr DWORD kWrongArgument = 101;
 
 // A folder of its own under the temporary folder, removed with all it holds when the test ends.
 class Scratch
@@ -281,7 +284,7 @@ TEST(Runner, EndsEachProgramWithWhatItStartedAndReportsItsOutputAsItCame)
 }
 
 // --time-limit takes digits alone, 1 to 86400: anything else, a sign, a space, a unit, a value
-// that would wrap around, prints the usage and runs nothing, not even a report.
+// that would wrap around, is named with the usage and runs nothing, not even a report.
 TEST(Runner, TakesATimeLimitOfDigitsAloneUpToADay)
 {
     const Scratch scratch(L"time limit");
@@ -324,10 +327,13 @@ TEST(Runner, TakesATimeLimitOfDigitsAloneUpToADay)
             EXPECT_TRUE(EndsWithSummary(report, 1, 1)) << report;
             continue;
         }
-        EXPECT_EQ(run->exitCode, kNotRun);
+        EXPECT_EQ(run->exitCode, kWrongArgument);
+        EXPECT_NE(run->output.find("RunTests.exe: --time-limit takes SECONDS, digits alone, 1 to "
+                                   "86400, not \"" +
+                                   Utf8(c.limit) + "\"."),
+                  std::string::npos);
         EXPECT_NE(run->output.find("Usage: run-tests.cmd [--time-limit SECONDS]"),
                   std::string::npos);
-        EXPECT_NE(run->output.find("1 to 86400"), std::string::npos);
         EXPECT_FALSE(fs::exists(named)) << "a report was written";
     }
 }
@@ -672,6 +678,7 @@ TEST(Runner, RefusesToRunBesideAnOpenMonitorOrCadWindowAndNamesIt)
                      (c.answersAsMonitor ? ", answering as a monitor" : ""));
         const UniqueWindow window = OpenWindow(c.className, c.title, c.answersAsMonitor);
         ASSERT_TRUE(window);
+        fs::remove(scratch.path / L"report.txt");
         const std::optional<RunnerRun> run =
             RunRunner(scratch.path, {L"report.txt"}, scratch.path, RunnerBound(1));
         ASSERT_TRUE(run) << "RunTests.exe did not end";
@@ -719,6 +726,119 @@ TEST(Runner, AloneInAFolderSaysToUnpackTheWholeZip)
     EXPECT_NE(run->output.find("Unpack the whole zip into a folder first"), std::string::npos)
         << run->output;
     EXPECT_NE(ReadBytes(scratch.path / L"report.txt").find("Nothing was run"), std::string::npos);
+}
+
+// /?, -h and --help print what it does, its arguments and its exit codes to standard output and
+// end with 0; a wrong argument is named, with the usage, on standard error, and ends with an exit
+// code of its own. Each is run through cmd with the other stream thrown away, and writes no report.
+TEST(Runner, PrintsItsHelpAndNamesAWrongArgument)
+{
+    const Scratch scratch(L"help");
+    PlaceRunner(scratch.path, {L"passes_test"});
+    struct Case
+    {
+        std::wstring args;
+        DWORD code;
+        std::string said;
+    };
+    const std::string help = "Exit code: 0 every program passed; otherwise how many failed; 100";
+    const Case cases[] = {
+        {L"/?", 0, help},
+        {L"-h", 0, help},
+        {L"--help", 0, help},
+        {L"-x", kWrongArgument, "RunTests.exe: \"-x\" is not an option it takes."},
+        {L"/x report.txt", kWrongArgument, "RunTests.exe: \"/x\" is not an option it takes."},
+        {L"--time-limit", kWrongArgument, "RunTests.exe: --time-limit needs SECONDS after it."},
+        {L"a.txt b.txt", kWrongArgument,
+         "RunTests.exe: one report only: \"b.txt\" after \"a.txt\"."},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(Utf8(c.args));
+        const wchar_t *away = c.code == 0 ? L" 2>nul" : L" 1>nul";
+        ConsoleProcess cmd(CommandLine{L"cmd.exe /d /c \"\"" +
+                                       (scratch.path / L"RunTests.exe").wstring() + L"\" " +
+                                       c.args + away + L"\""},
+                           scratch.path.wstring());
+        const std::optional<DWORD> code = cmd.Exit(RunnerBound(0));
+        ASSERT_TRUE(code) << "RunTests.exe did not end";
+        SCOPED_TRACE("what it printed:\n" + cmd.Output());
+        EXPECT_EQ(*code, c.code);
+        EXPECT_NE(cmd.Output().find(c.said), std::string::npos);
+        EXPECT_NE(cmd.Output().find("Usage: run-tests.cmd [--time-limit SECONDS] [--run-anyway]"),
+                  std::string::npos);
+        for (const auto &entry : fs::directory_iterator(scratch.path))
+            EXPECT_EQ(entry.path().extension(), L".exe") << Utf8(entry.path().wstring());
+    }
+}
+
+// A run that runs nothing, for a wrong argument, a window in the way or no test program beside
+// the runner, leaves the report of an earlier run byte for byte and writes no other: it says on
+// the screen what it would have written, and that the earlier report is left as it was.
+TEST(Runner, ARunThatRunsNothingLeavesAnEarlierReportAsItWas)
+{
+    const Scratch scratch(L"kept");
+    const fs::path tests = scratch.path / L"tests", alone = scratch.path / L"alone";
+    PlaceRunner(tests, {L"passes_test"});
+    PlaceRunner(alone, {});
+    const std::optional<RunnerRun> good =
+        RunRunner(tests, {L"report.txt"}, scratch.path, RunnerBound(1));
+    ASSERT_TRUE(good) << "RunTests.exe did not end";
+    const std::string earlier = ReadBytes(scratch.path / L"report.txt");
+    ASSERT_TRUE(EndsWithSummary(earlier, 1, 1)) << earlier;
+    fs::copy_file(scratch.path / L"report.txt", scratch.path / L"Pimbrel-test-report.txt");
+
+    const UniqueWindow monitor = OpenWindow(L"TForm2", L"Form2", true);
+    ASSERT_TRUE(monitor);
+    struct Case
+    {
+        const char *why;
+        fs::path runner;
+        std::vector<std::wstring> args;
+        DWORD code;
+        std::string said;
+    };
+    const std::string kept = "The report of an earlier run, \"" +
+                             Utf8((scratch.path / L"report.txt").wstring()) +
+                             "\", is left as it was.";
+    const Case cases[] = {
+        {"a wrong argument",
+         tests,
+         {L"--time-limit", L"0", L"report.txt"},
+         kWrongArgument,
+         "not \"0\""},
+        {"a monitor open", tests, {L"report.txt"}, kNotRun, "Close them and run again"},
+        {"a monitor open, the default name",
+         tests,
+         {},
+         kNotRun,
+         "The report of an earlier run, \"" +
+             Utf8((scratch.path / L"Pimbrel-test-report.txt").wstring()) +
+             "\", is left as it was."},
+        {"no test program", alone, {L"report.txt"}, kNotRun, "Unpack the whole zip"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        const std::optional<RunnerRun> run =
+            RunRunner(c.runner, c.args, scratch.path, RunnerBound(1));
+        ASSERT_TRUE(run) << "RunTests.exe did not end";
+        SCOPED_TRACE("what RunTests.exe printed:\n" + run->output);
+        EXPECT_EQ(run->exitCode, c.code);
+        EXPECT_NE(run->output.find(c.said), std::string::npos);
+        if (c.code == kNotRun && !c.args.empty())
+        {
+            EXPECT_NE(run->output.find(kept), std::string::npos);
+        }
+        EXPECT_EQ(ReadBytes(scratch.path / L"report.txt"), earlier);
+        EXPECT_EQ(ReadBytes(scratch.path / L"Pimbrel-test-report.txt"), earlier);
+        std::vector<std::string> files;
+        for (const auto &entry : fs::directory_iterator(scratch.path))
+            files.push_back(Utf8(entry.path().filename().wstring()));
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"Pimbrel-test-report.txt", "alone", "report.txt",
+                                                   "tests"}));
+    }
 }
 
 // Double-clicked, RunTests.exe or run-tests.cmd gets a console made for it alone, which closes as
@@ -787,7 +907,7 @@ TEST(Runner, WaitsForAKeyOnlyInAConsoleMadeForItAlone)
         ASSERT_EQ(*pressed, 0u);
         const std::optional<DWORD> code = started.Exit(kMachineWaitMs);
         ASSERT_TRUE(code) << "it did not end after the key";
-        EXPECT_EQ(*code, kNotRun);
+        EXPECT_EQ(*code, kWrongArgument);
     }
     std::printf("[ NOTE     ] consoles of %s\n", SystemName().c_str());
 }
