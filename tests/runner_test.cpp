@@ -390,19 +390,23 @@ TEST(Runner, TakesTheDisplayFromAFileOfItsOwnAndSaysHowTheCheckEnded)
 }
 
 // A process in a job goes into a second job only where the system nests jobs (Windows 8 on) and
-// neither job limits its user interface; the runner may itself run in such a job, with no
-// breakaway, as some remote shells and CI runners start programs. Each program then runs without
-// a job of its own, the time limit ending it alone, and its verdict says so.
+// neither job limits its user interface; the runner may itself run in such a job, as some remote
+// shells and CI runners start programs. Where that job allows breakaway, each program is started
+// outside it and has a job of its own all the same; where it does not, each program runs without
+// one, the time limit ending it alone, and its verdict says so. Every program inherits only the
+// pipe it writes to, not a handle the runner was given inheritable.
 TEST(Runner, RunsEachProgramWithoutAJobOfItsOwnWhereNoneCanBeHad)
 {
     const Scratch scratch(L"in a job");
-    PlaceRunner(scratch.path, {L"fails_test", L"passes_test", L"prints_without_end_test"});
-    // The job the runner runs in: no breakaway, a limit on its user interface that keeps any job
-    // from nesting in it, and whatever is left in it ends when it goes.
-    const auto outerJob = [] {
+    PlaceRunner(scratch.path,
+                {L"fails_test", L"inherits_test", L"passes_test", L"prints_without_end_test"});
+    // The job the runner runs in: a limit on its user interface that keeps any job from nesting
+    // in it, breakaway allowed or not, and whatever is left in it ends when it goes.
+    const auto outerJob = [](bool breakaway) {
         UniqueKernelHandle job(CreateJobObjectW(nullptr, nullptr));
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        limits.BasicLimitInformation.LimitFlags =
+            JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | (breakaway ? JOB_OBJECT_LIMIT_BREAKAWAY_OK : 0);
         JOBOBJECT_BASIC_UI_RESTRICTIONS ui{JOB_OBJECT_UILIMIT_EXITWINDOWS};
         if (job &&
             !(SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
@@ -411,12 +415,10 @@ TEST(Runner, RunsEachProgramWithoutAJobOfItsOwnWhereNoneCanBeHad)
             job.reset();
         return job;
     };
-    const UniqueKernelHandle outer = outerJob();
-    ASSERT_TRUE(outer);
 
     // Whether this system puts a process of such a job into a second job, as the runner will try:
     // a suspended probe tried.
-    const UniqueKernelHandle tried = outerJob(), second(CreateJobObjectW(nullptr, nullptr));
+    const UniqueKernelHandle tried = outerJob(false), second(CreateJobObjectW(nullptr, nullptr));
     ASSERT_TRUE(tried && second);
     const StartedProcess probe = StartProcess((scratch.path / L"passes_test.exe").wstring(), {},
                                               nullptr, {}, CREATE_SUSPENDED);
@@ -430,7 +432,8 @@ TEST(Runner, RunsEachProgramWithoutAJobOfItsOwnWhereNoneCanBeHad)
                         "job of its own"
                       : ("puts no process of a job that limits its user interface into another "
                          "(error " +
-                         std::to_string(nestError) + "): each program runs without a job")
+                         std::to_string(nestError) +
+                         "): each program breaks away or runs without a job")
                             .c_str());
     // Windows documents that it nests no job there.
     if (!WineVersion())
@@ -438,39 +441,60 @@ TEST(Runner, RunsEachProgramWithoutAJobOfItsOwnWhereNoneCanBeHad)
         EXPECT_FALSE(nests);
     }
 
-    constexpr DWORD limitS = 5; // the printer needs only to start
-    ConsoleProcess runner((scratch.path / L"RunTests.exe").wstring(),
-                          {L"--time-limit", std::to_wstring(limitS), L"report.txt"},
-                          scratch.path.wstring(), CREATE_SUSPENDED);
+    // A handle the runner is given inheritable, as its own parent may leave one: an event, set,
+    // whose value the probe is told.
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    const UniqueKernelHandle given(CreateEventW(&inheritable, TRUE, TRUE, nullptr));
+    ASSERT_TRUE(given);
+    const SetVariable handle(L"PIMBREL_PROBE_HANDLE",
+                             std::to_wstring(reinterpret_cast<UINT_PTR>(given.get())));
+    for (const bool breakaway : {false, true})
     {
-        const UniqueKernelHandle process(
-            OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, runner.Id()));
-        ASSERT_TRUE(process && AssignProcessToJobObject(outer.get(), process.get()));
+        SCOPED_TRACE(breakaway ? "breakaway allowed" : "no breakaway");
+        const UniqueKernelHandle outer = outerJob(breakaway);
+        ASSERT_TRUE(outer);
+        constexpr DWORD limitS = 5; // the printer needs only to start
+        ConsoleProcess runner((scratch.path / L"RunTests.exe").wstring(),
+                              {L"--time-limit", std::to_wstring(limitS), L"report.txt"},
+                              scratch.path.wstring(), CREATE_SUSPENDED);
+        {
+            const UniqueKernelHandle process(
+                OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, runner.Id()));
+            ASSERT_TRUE(process && AssignProcessToJobObject(outer.get(), process.get()));
+        }
+        runner.Resume();
+        const std::optional<DWORD> code = runner.Exit(limitS * 1000 + RunnerBound(4));
+        ASSERT_TRUE(code) << "RunTests.exe did not end";
+        const std::string report = ReadBytes(scratch.path / L"report.txt");
+        SCOPED_TRACE("the report:\n" + report.substr(0, 20000) + "\nwhat RunTests.exe printed:\n" +
+                     runner.Output());
+        EXPECT_EQ(*code, 2u);
+        const bool ownJob = nests || breakaway;
+        const std::string noJob =
+            "; run without a job of its own (error " + std::to_string(nestError);
+        const std::string verdicts[] = {
+            "===== fails_test: FAILED, exit code 3, after ",
+            "===== inherits_test: passed, after ",
+            "===== passes_test: passed, after ",
+            "===== prints_without_end_test: FAILED, still running at the time limit of " +
+                std::to_string(limitS) + " s: ended" +
+                (ownJob ? ", with the 0 processes it started" : "") +
+                "; its output up to then is above",
+        };
+        for (const std::string &verdict : verdicts)
+        {
+            SCOPED_TRACE(verdict);
+            const size_t at = report.find(verdict);
+            ASSERT_NE(at, std::string::npos);
+            const std::string line = report.substr(at, report.find('\n', at) - at);
+            EXPECT_EQ(line.find(noJob) != std::string::npos, !ownJob) << line;
+        }
+        EXPECT_NE(Section(report, "inherits_test")
+                      .find("probe inherits_test holds no handle it "
+                            "was not given"),
+                  std::string::npos);
+        EXPECT_TRUE(EndsWithSummary(report, 2, 4));
     }
-    runner.Resume();
-    const std::optional<DWORD> code = runner.Exit(limitS * 1000 + RunnerBound(3));
-    ASSERT_TRUE(code) << "RunTests.exe did not end";
-    const std::string report = ReadBytes(scratch.path / L"report.txt");
-    SCOPED_TRACE("the report:\n" + report.substr(0, 20000) + "\nwhat RunTests.exe printed:\n" +
-                 runner.Output());
-    EXPECT_EQ(*code, 2u);
-    const std::string noJob = "; run without a job of its own (error " + std::to_string(nestError);
-    const std::string verdicts[] = {
-        "===== fails_test: FAILED, exit code 3, after ",
-        "===== passes_test: passed, after ",
-        "===== prints_without_end_test: FAILED, still running at the time limit of " +
-            std::to_string(limitS) + " s: ended" +
-            (nests ? ", with the 0 processes it started" : "") + "; its output up to then is above",
-    };
-    for (const std::string &verdict : verdicts)
-    {
-        SCOPED_TRACE(verdict);
-        const size_t at = report.find(verdict);
-        ASSERT_NE(at, std::string::npos);
-        const std::string line = report.substr(at, report.find('\n', at) - at);
-        EXPECT_EQ(line.find(noJob) != std::string::npos, !nests) << line;
-    }
-    EXPECT_TRUE(EndsWithSummary(report, 1, 3));
 }
 
 // run-tests.cmd started by cmd from a folder whose name holds '!', with an argument that holds one
