@@ -2,7 +2,8 @@
 // does: passes_test prints a line and ends with 0, fails_test ends with 3, hangs_test starts a
 // child copy of itself that never ends and then never ends either, leaves_child_test starts such a
 // child and ends with 0, prints_without_end_test prints numbered lines as fast as it can for ever,
-// inherits_test says whether it holds the handle PIMBREL_PROBE_HANDLE names.
+// floods_test writes from several threads at once for ever, inherits_test says whether it holds
+// the handle PIMBREL_PROBE_HANDLE names.
 // Each says first the error mode it inherited. The child holds a named event, named from
 // PIMBREL_PROBE_TAG and the probe's name, for as long as it lives, so that the test can tell that
 // it is gone. Copied as PimbrelReport.exe, it writes a display into the file named, or, where
@@ -17,6 +18,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -202,6 +204,25 @@ int wmain(int argc, wchar_t **argv)
         std::printf("probe inherits_test holds %s\n",
                     held ? "the handle the runner was given" : "no handle it was not given");
         return 0;
+    }
+    if (name == L"floods_test")
+    {
+        // Several threads, each writing 1 MiB blocks of lines straight into the pipe, faster
+        // together than any reader takes them.
+        static char block[1 << 20];
+        for (size_t at = 0; at + 32 <= sizeof block; at += 32)
+            std::memcpy(block + at, "a flood of output, 32 bytes a \n", 32);
+        const auto write = [](void *) -> DWORD {
+            DWORD written = 0;
+            while (
+                WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), block, sizeof block, &written, nullptr))
+            {
+            }
+            return 0;
+        };
+        for (int i = 0; i < 16; ++i)
+            UniqueKernelHandle(CreateThread(nullptr, 0, write, nullptr, 0, nullptr));
+        Sleep(INFINITE);
     }
     if (name == L"prints_without_end_test")
     {

@@ -283,6 +283,34 @@ TEST(Runner, EndsEachProgramWithWhatItStartedAndReportsItsOutputAsItCame)
     EXPECT_TRUE(EndsWithSummary(report, 2, 6));
 }
 
+// A program whose threads write into the pipe faster than the runner reads it is ended at its
+// time limit all the same, however much is still coming, and its output cut.
+TEST(Runner, EndsAWriterFasterThanItReadsAtTheTimeLimit)
+{
+    const Scratch scratch(L"flood");
+    PlaceRunner(scratch.path, {L"floods_test"});
+    constexpr DWORD limitS = 5; // the writer needs only to start
+    const std::optional<RunnerRun> run =
+        RunRunner(scratch.path, {L"--time-limit", std::to_wstring(limitS), L"report.txt"},
+                  scratch.path, limitS * 1000 + RunnerBound(1));
+    ASSERT_TRUE(run) << "RunTests.exe did not end: it never left the pipe for the time limit";
+    const std::string report = ReadBytes(scratch.path / L"report.txt");
+    SCOPED_TRACE("the report's end:\n" +
+                 report.substr(report.size() - std::min<size_t>(report.size(), 2000)) +
+                 "\nwhat RunTests.exe printed:\n" + run->output);
+    EXPECT_EQ(run->exitCode, 1u);
+    // Ending a job: only the machine's speed decides how long that takes.
+    EXPECT_LT(run->ms, limitS * 1000 + kMachineWaitMs) << "ended long after its time limit";
+    const std::string section = Section(report, "floods_test");
+    EXPECT_NE(section.find("===== floods_test: FAILED, still running at the time limit of " +
+                           std::to_string(limitS) + " s: ended"),
+              std::string::npos);
+    EXPECT_NE(section.find(" bytes of its output left out here; its last "), std::string::npos);
+    EXPECT_LT(section.size(), kOutputHeadBytes + kOutputTailBytes + 4096);
+    std::printf("[ NOTE     ] %s: the writer was ended after %.1f s\n", SystemName().c_str(),
+                run->ms / 1000.0);
+}
+
 // --time-limit takes digits alone, 1 to 86400: anything else, a sign, a space, a unit, a value
 // that would wrap around, is named with the usage and runs nothing, not even a report.
 TEST(Runner, TakesATimeLimitOfDigitsAloneUpToADay)
