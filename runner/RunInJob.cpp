@@ -159,7 +159,8 @@ bool StartSuspended(std::wstring commandLine, const wchar_t *current, HANDLE out
 } // namespace
 
 ProgramRun RunInJob(const std::wstring &exePath, const std::wstring &args,
-                    const std::wstring &folder, ULONGLONG limitMs, Report &report)
+                    const std::wstring &folder, ULONGLONG limitMs, Report &report,
+                    const std::function<void(ULONGLONG)> &alive)
 {
     ProgramRun run;
     UniqueKernelHandle job = MakeJob(run.noJobError);
@@ -221,6 +222,8 @@ ProgramRun RunInJob(const std::wstring &exePath, const std::wstring &args,
         Drain(readEnd.get(), output, GetTickCount64() + kTurnMs);
         if (ended)
             break;
+        if (alive)
+            alive(GetTickCount64() - start);
         if (GetTickCount64() - start >= limitMs)
         {
             run.timedOut = true;

@@ -29,6 +29,8 @@ constexpr wchar_t kScriptConsole[] = L"PIMBREL_SCRIPT_CONSOLE";
 constexpr ULONGLONG kDefaultLimitS = 600; // ten minutes: a whole program on a slow machine
 // A day: more than any test program needs, and far from where milliseconds could wrap.
 constexpr ULONGLONG kMaxLimitS = 86400;
+// How often the console's line of the program running shows its time.
+constexpr ULONGLONG kAliveEveryS = 5;
 // PimbrelReport.exe takes one look; a minute is plenty on any machine.
 constexpr ULONGLONG kDisplayLimitMs = 60000;
 
@@ -270,14 +272,31 @@ int Run(int argc, wchar_t **argv)
 
     AddDisplay(folder, report);
     int passed = 0;
-    for (const std::wstring &program : programs)
+    // On a console the line of the program running shows that it is alive, its time rewritten
+    // every few seconds; a pipe or a file gets the line once.
+    DWORD mode = 0;
+    const bool onConsole = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode);
+    for (size_t i = 0; i < programs.size(); ++i)
     {
+        const std::wstring &program = programs[i];
         const std::wstring name = program.substr(0, program.size() - 4);
-        Print(name + L" ...\r\n");
+        const std::wstring running = L"[" + std::to_wstring(i + 1) + L"/" +
+                                     std::to_wstring(programs.size()) + L"] " + name + L" ...";
+        Print(running + (onConsole ? L"" : L"\r\n"));
+        ULONGLONG shownS = 0;
+        const auto alive = [&](ULONGLONG ms) {
+            if (onConsole && ms / 1000 >= shownS + kAliveEveryS)
+            {
+                shownS = ms / 1000;
+                Print(L"\r" + running + L" " + std::to_wstring(shownS) + L" s");
+            }
+        };
         report.Line(L"");
         report.Line(L"===== " + name + L", started " + Now() + L" =====");
         const ProgramRun run =
-            RunInJob(folder + program, L"", folder, options.limitS * 1000, report);
+            RunInJob(folder + program, L"", folder, options.limitS * 1000, report, alive);
+        if (onConsole)
+            Print(L"\r\n");
         std::wstring verdict;
         if (run.startError)
             verdict = L"FAILED, could not be started: " + ErrorText(run.startError);

@@ -311,6 +311,47 @@ TEST(Runner, EndsAWriterFasterThanItReadsAtTheTimeLimit)
                 run->ms / 1000.0);
 }
 
+// A long run shows which program of how many runs, and on a console that it is alive: the
+// program's line, rewritten every five seconds with its time, which the report never holds. The
+// runner writes to a console of its own here, where RunnerProbe.exe --console plays the user who
+// watches it and then presses the key it waits for at its end.
+TEST(Runner, ShowsWhichProgramOfHowManyRunsAndThatItIsAlive)
+{
+    const Scratch scratch(L"progress");
+    PlaceRunner(scratch.path, {L"hangs_test", L"passes_test"});
+    const std::wstring tag = std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(SetEnvironmentVariableW(L"PIMBREL_PROBE_TAG", tag.c_str()));
+    const std::optional<RunnerRun> piped = RunRunner(
+        scratch.path, {L"--time-limit", L"1", L"piped.txt"}, scratch.path, 1000 + RunnerBound(2));
+    ASSERT_TRUE(piped) << "RunTests.exe did not end";
+    EXPECT_NE(piped->output.find("[1/2] hangs_test ...\r\n"), std::string::npos) << piped->output;
+    EXPECT_NE(piped->output.find("[2/2] passes_test ...\r\n"), std::string::npos) << piped->output;
+
+    const StartedProcess runner = StartCommandLine(
+        L"\"" + (scratch.path / L"RunTests.exe").wstring() + L"\" --time-limit 7 report.txt",
+        nullptr, scratch.path.wstring(), CREATE_NEW_CONSOLE);
+    const ScopeExit end([&] { EndProcess(runner.process.get(), nullptr, 0); });
+    // It asks whose its console is before it opens the report: only then may the user join.
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(scratch.path / L"report.txt"); }));
+    for (const wchar_t *shown : {L"[1/2] hangs_test ... 5 s", L"Press a key to close this window."})
+    {
+        SCOPED_TRACE(Utf8(shown));
+        ConsoleProcess user(PathBesideExe(L"RunnerProbe.exe"),
+                            {L"--console", std::to_wstring(runner.processId), shown}, {},
+                            DETACHED_PROCESS);
+        const std::optional<DWORD> pressed = user.Exit(2 * kMachineWaitMs);
+        ASSERT_TRUE(pressed) << "the user at the console did not end";
+        ASSERT_EQ(*pressed, 0u) << user.Output();
+    }
+    ASSERT_EQ(WaitForSingleObject(runner.process.get(), kMachineWaitMs), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeProcess(runner.process.get(), &code);
+    EXPECT_EQ(code, 1u);
+    const std::string report = ReadBytes(scratch.path / L"report.txt");
+    EXPECT_TRUE(EndsWithSummary(report, 1, 2)) << report;
+    EXPECT_EQ(report.find("hangs_test ... "), std::string::npos) << report;
+}
+
 // --time-limit takes digits alone, 1 to 86400: anything else, a sign, a space, a unit, a value
 // that would wrap around, is named with the usage and runs nothing, not even a report.
 TEST(Runner, TakesATimeLimitOfDigitsAloneUpToADay)
