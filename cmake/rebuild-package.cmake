@@ -16,7 +16,7 @@
 # compared. With PROGRAMS, each build makes only those programs (the ones the release archive
 # holds) and the test archive's first, instead of everything. Either way both archives are then
 # made in one build call (--target package package_tests, as docs/release.md makes a release),
-# their two CPack runs side by side. Usage:
+# their two CPack runs side by side, five times over. Usage:
 #   cmake -D SOURCE=<source dir> -D DIR=<dir> -D NAME=<archive name without .zip>
 #         [-D TESTS_NAME=<test archive name without .zip>] [-D PROGRAMS=<targets>]
 #         [-D BUILD=<build tree of SOURCE>] [-D SEND_TO=<PIMBREL_SEND_TO of the first build>]
@@ -102,13 +102,17 @@ function(build_package folder tz mask)
                 --parallel ${cores} --target ${first_targets}
             WORKING_DIRECTORY ${folder} OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
     endif()
-    execute_process(COMMAND ${run} ${CMAKE_COMMAND} --build --preset ${PRESET} --parallel ${cores}
-            --target ${targets}
-        WORKING_DIRECTORY ${folder} OUTPUT_VARIABLE output ERROR_VARIABLE errors
-        RESULT_VARIABLE failed)
-    if(failed)
-        message(FATAL_ERROR "--target ${targets} in one call failed:\n${output}${errors}")
-    endif()
+    # Five times: two CPack runs that share a folder fail about one call in two, not every time.
+    foreach(call RANGE 1 5)
+        execute_process(COMMAND ${run} ${CMAKE_COMMAND} --build --preset ${PRESET}
+                --parallel ${cores} --target ${targets}
+            WORKING_DIRECTORY ${folder} OUTPUT_VARIABLE output ERROR_VARIABLE errors
+            RESULT_VARIABLE failed)
+        if(failed)
+            message(FATAL_ERROR "--target ${targets} in one call failed (call ${call} of 5):\n"
+                "${output}${errors}")
+        endif()
+    endforeach()
     foreach(name IN LISTS names)
         string(REGEX MATCH "${name}.zip: times from[^\n]*" said "${output}")
         message(STATUS "${said}")
