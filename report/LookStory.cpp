@@ -1,5 +1,7 @@
+// One record told in the report's words: the verdict, the reason, then each step the look took.
 #include "report/LookStory.h"
 
+#include "app/PimbrelUnit.h"
 #include "app/Strip.h"
 #include "host/ZelkCtrl2015.h"
 #include "report/Clock.h"
@@ -14,6 +16,15 @@ namespace
 
 using pimbrel::LookRecord;
 using pimbrel::Reason;
+
+// The CAD main window's title prefixes as the searches take them, quoted: "A" or "B".
+std::wstring TitlePrefixes()
+{
+    std::wstring text;
+    for (const std::wstring_view prefix : kCadTitlePrefixes)
+        text += (text.empty() ? L"" : L" or ") + Quoted(prefix);
+    return text;
+}
 
 const wchar_t *AwarenessName(std::int32_t a)
 {
@@ -57,11 +68,11 @@ std::wstring ReasonText(const LookRecord &r, DWORD cadProcess)
     switch (r.reason)
     {
     case Reason::NoCadWindow:
-        why = L"no top-level window of class \"Qt5QWindowIcon\" whose title begins \"DraftSight - "
-              L"[\" or \"ARES Commander 2015 - [\" (is the CAD program running?)";
+        why = L"no top-level window of class " + Quoted(kCadMainClass) + L" whose title begins " +
+              TitlePrefixes() + L" (is the CAD program running?)";
         break;
     case Reason::NoCommandWindow:
-        why = L"no window with the text \"CFxCommandWindowWindow\" in the CAD main window";
+        why = L"no window with the text " + Quoted(kCommandWindowText) + L" in the CAD main window";
         break;
     case Reason::NoInputWindow:
         why = L"the command window has no second child";
@@ -143,18 +154,16 @@ std::wstring ScriptVerdict(pimbrel::Verdict verdict)
 std::wstring CornerText(const LookRecord &r)
 {
     if (r.reason == Reason::Hung)
-        return L"\"(Not Responding)\": the CAD program was not asked";
+        return Quoted(kNoAnswerText) + L": the CAD program was not asked";
     if (!r.ended[pimbrel::kCornerText])
         return L"empty: the look did not get to the probe points";
     if (!r.answered)
-        return L"\"(Not Responding)\": no answer within " + std::to_wstring(kAnswerTimeoutMs) +
+        return Quoted(kNoAnswerText) + L": no answer within " + std::to_wstring(kAnswerTimeoutMs) +
                L" ms";
     if (!r.cornerIsCad)
         return Format(L"%lu characters of a window of another program (not written here)",
                       static_cast<unsigned long>(r.cornerLength));
-    const std::wstring_view kept(r.corner); // the first kCornerKept characters at most
-    return Format(L"%lu characters", static_cast<unsigned long>(r.cornerLength)) +
-           (kept.empty() ? L"" : L", beginning " + Quoted(kept));
+    return TextStart(r.cornerLength, r.corner);
 }
 
 } // namespace
@@ -169,11 +178,11 @@ void WriteLook(Report &out, const LookRecord &r, DWORD cadProcess)
     out.Line(L"corner-text line: " + CornerText(r));
     out.Line(L"preview shown: " + std::wstring(YesNo(r.copy == CopyResult::Copied)));
 
-    out.Section(L"Step 1: the CAD main window (top-level, class \"Qt5QWindowIcon\", title "
-                L"beginning \"DraftSight - [\" or \"ARES Commander 2015 - [\")");
+    out.Section(L"Step 1: the CAD main window (top-level, class " + Quoted(kCadMainClass) +
+                L", title beginning " + TitlePrefixes() + L")");
     out.Line(L"main window: " + WindowText(r.main, cadProcess));
-    out.Section(L"Step 2: the command window (text \"CFxCommandWindowWindow\") and the input "
-                L"window (its second child)");
+    out.Section(L"Step 2: the command window (text " + Quoted(kCommandWindowText) +
+                L") and the input window (its second child)");
     if (!r.main)
         out.Line(L"with no main window the search looks at the top-level windows");
     out.Line(L"command window: " + WindowText(r.command, cadProcess));
@@ -225,7 +234,9 @@ void WriteLook(Report &out, const LookRecord &r, DWORD cadProcess)
         if (r.copy == CopyResult::Copied)
         {
             out.Line(L"reference byte (byte 0 of line 0) " + Hex(r.reference) +
-                     L"; examined: bytes 0 to 99 of lines 1 to 19 (the left third of each line)");
+                     Format(L"; examined: bytes 0 to %d of lines 1 to %d (the left third of each "
+                            L"line)",
+                            kStripWidth - 1, kStripHeight - 1));
             out.Line(r.differsLine < 0 ? L"every examined byte equals the reference byte"
                                        : Format(L"first differing byte: byte %d of line %d, ",
                                                 r.differsByte, r.differsLine) +

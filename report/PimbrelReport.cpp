@@ -7,7 +7,9 @@
 // window's title, never a control's text. Usage: PimbrelReport [REPORT.txt]; without a name the
 // report and the strip's picture are written beside this program with the time in their names.
 #include "app/LookRecord.h"
+#include "app/Strip.h"
 #include "report/Clock.h"
+#include "report/FileNames.h"
 #include "report/Files.h"
 #include "report/Format.h"
 #include "report/LookStory.h"
@@ -16,6 +18,7 @@
 #include "report/Source.h"
 #include "report/WindowText.h"
 #include "win32/Console.h"
+#include "win32/ExceptionText.h"
 #include "win32/Paths.h"
 #include "win32/UniqueHandle.h"
 #include "win32/Utf8.h"
@@ -42,9 +45,10 @@ std::optional<LookRecord> Examine(Report &out)
              L"window's title), the points and places it used, the length of the text at the "
              L"command line's corner with its first characters where that window is the CAD "
              L"program's, the bytes it examined and its step times; the CAD program's windows "
-             L"read a moment later; and, when the look copied the 100 x 20 pixel strip of the "
-             L"uncovered command line, that strip as the picture beside it. It holds no text of "
-             L"any other program's controls.");
+             L"read a moment later; and, when the look copied the " +
+             Format(L"%d x %d", kStripWidth, kStripHeight) +
+             L" pixel strip of the uncovered command line, that strip as the picture beside it. "
+             L"It holds no text of any other program's controls.");
     SYSTEMTIME now{};
     GetSystemTime(&now);
     out.Line(Format(L"Taken %04u-%02u-%02u %02u:%02u:%02u UTC.", now.wYear, now.wMonth, now.wDay,
@@ -107,7 +111,7 @@ int wmain(int argc, wchar_t **argv)
     }
     catch (const std::exception &e)
     {
-        Print(L"PimbrelReport: " + MessageOf(e) + L"\n", STD_ERROR_HANDLE);
+        Print(L"PimbrelReport: " + ExceptionText(e) + L"\n", STD_ERROR_HANDLE);
         return 1;
     }
 }

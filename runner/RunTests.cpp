@@ -3,6 +3,7 @@
 // happens: what each program printed as it printed it (its beginning and its end, where it printed
 // much), whether it passed, and the display as PimbrelReport.exe sees it. Its exit code is 0 when
 // every program passed, otherwise how many failed; kNotRun when it ran nothing (see kUsage).
+#include "report/FileNames.h"
 #include "runner/Checks.h"
 #include "runner/Report.h"
 #include "runner/RunInJob.h"
@@ -167,8 +168,9 @@ void AddDisplay(const std::wstring &folder, Report &report)
     report.Line(L"===== the display: PimbrelReport.exe =====");
     // A file of this run's own, made empty here, so that a file of an earlier or a parallel run
     // can never be taken for this machine's display.
-    wchar_t temp[MAX_PATH + 1]{}, made[MAX_PATH + 1]{};
-    if (!GetTempPathW(MAX_PATH + 1, temp) || !GetTempFileNameW(temp, L"PTD", 0, made))
+    const std::wstring temp = TempFolder();
+    wchar_t made[MAX_PATH + 1]{};
+    if (temp.empty() || !GetTempFileNameW(temp.c_str(), L"PTD", 0, made))
     {
         report.Line(L"No file for the display could be made in the temporary folder: " +
                     ErrorText(GetLastError()));

@@ -1,5 +1,6 @@
-// Text as the runner writes it: UTF-8 in the report and wherever its output is not a console
-// (win32/Console.h), so that folder names in any language survive.
+// What the runner's files write text with, in one include: the console's output and UTF-8
+// (win32/Console.h, win32/Utf8.h) and an error's number with the system's words for it
+// (win32/LastError.h). It holds nothing of its own.
 #pragma once
 
 #include "win32/Console.h"

@@ -5,7 +5,7 @@
 #include "app/LookRecord.h"
 #include "app/PimbrelUnit.h"
 #include "app/RecentLooks.h"
-#include "examples/FreshReady.h"
+#include "scripting/FreshReady.h"
 #include "app/Strip.h"
 #include "host/Monitors.h"
 #include "testsupport/ConsoleProcess.h"
@@ -163,7 +163,9 @@ std::string ExpectReportOfLook(const MonitorProcess &monitor, pimbrel::Reason re
     EXPECT_EQ(w.pictured, pictured) << w.report;
     EXPECT_NE(w.printed.find("pimbrel-report-test.txt"), std::string::npos) << w.printed;
     EXPECT_EQ(w.report.find("Pimbrel report\r\n"), 0u) << "begins with its title";
-    EXPECT_NE(w.report.find("It holds no text of any other program's controls."),
+    EXPECT_NE(w.report.find("the look copied the 100 x 20 pixel strip of the uncovered command "
+                            "line, that strip as the picture beside it. It holds no text of any "
+                            "other program's controls."),
               std::string::npos);
     return w.report;
 }
@@ -236,7 +238,8 @@ TEST(Report, VerdictAndReasonAreTheRunningMonitorsOwn)
          Verdict::None,
          "none",
          false,
-         {"Qt5QWindowIcon"}},
+         {"of class \"Qt5QWindowIcon\" whose title begins \"DraftSight - [\" or \"ARES Commander "
+          "2015 - [\" ("}},
         {"a CAD window of the right class but another title",
          true,
          L"title=Drawing1 - Viewer",
@@ -254,7 +257,7 @@ TEST(Report, VerdictAndReasonAreTheRunningMonitorsOwn)
          Verdict::None,
          "none",
          false,
-         {}},
+         {"no window with the text \"CFxCommandWindowWindow\" in"}},
         {"a command window without children",
          true,
          L"children=0",
@@ -347,6 +350,12 @@ TEST(Report, VerdictAndReasonAreTheRunningMonitorsOwn)
         for (const std::string &words : row.reasonHolds)
             EXPECT_NE(reason.find(words), std::string::npos)
                 << "the reason \"" << reason << "\" lacks \"" << words << "\"";
+        if (row.pictured) // the bytes the byte test examines, the left third of lines 1 to 19
+        {
+            EXPECT_NE(report.find("; examined: bytes 0 to 99 of lines 1 to 19 (the left third"),
+                      std::string::npos)
+                << report;
+        }
         if (row.reason == Reason::Uniform)
             std::printf("the report beside the ready stand-in:\n%s\n", report.c_str());
     }

@@ -8,7 +8,7 @@
 // new file, an open monitor or CAD window stops the run, a wrong time limit runs nothing, the
 // display check takes only its own file, run-tests.cmd starts it from a folder named with '!',
 // and, where no job can be had, each program runs without one.
-#include "app/LastLookMessage.h"
+#include "scripting/LastLookMessage.h"
 #include "host/ZelkCtrl2015.h"
 #include "runner/RunInJob.h"
 #include "runner/Text.h"

@@ -37,9 +37,9 @@ inline std::wstring FileCallPath(const std::wstring &full)
     return L"\\\\?\\" + full;
 }
 
-// The folder of this program, ending in a backslash. GetModuleFileNameW cuts the name at the
-// buffer's size, so the buffer grows until the name fits.
-inline std::wstring ProgramFolder()
+// The full path of this program. GetModuleFileNameW cuts the name at the buffer's size, so the
+// buffer grows until the name fits.
+inline std::wstring ProgramPath()
 {
     std::wstring path(MAX_PATH, L'\0');
     for (;;)
@@ -48,23 +48,18 @@ inline std::wstring ProgramFolder()
         if (n < path.size())
         {
             path.resize(n);
-            break;
+            return path;
         }
         path.resize(path.size() * 2);
     }
-    path.erase(path.find_last_of(L"\\/") + 1);
-    return path;
 }
 
-// The strip picture PimbrelReport.exe writes beside its report: the report's name without its
-// extension, and "-strip.bmp".
-inline std::wstring StripPicturePath(const std::wstring &reportPath)
+// The folder of this program, ending in a backslash.
+inline std::wstring ProgramFolder()
 {
-    const size_t dot = reportPath.find_last_of(L'.');
-    const size_t slash = reportPath.find_last_of(L"\\/");
-    const bool hasExtension =
-        dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash);
-    return (hasExtension ? reportPath.substr(0, dot) : reportPath) + L"-strip.bmp";
+    std::wstring path = ProgramPath();
+    path.erase(path.find_last_of(L"\\/") + 1);
+    return path;
 }
 
 // NAME-N.EXT beside NAME.EXT: a new file's name where NAME.EXT is taken.
