@@ -192,11 +192,11 @@ class VersionRecord
     Bytes data_;
 };
 
-TEST_F(ResourcesTest, VersionInfoHoldsOnlyVersionStringsFor0409Cp1252)
+// The project's version, 1.0.0.0, in the fixed part and in the strings, and one translation, US
+// English in code page 1252.
+void ExpectVersionForUsEnglish(const VersionRecord &record)
 {
-    const VersionRecord record(PathBesideExe(L"Pimbrel.exe"));
     ASSERT_TRUE(record.Present()) << "no version record, error " << GetLastError();
-
     const std::optional<Bytes> root = record.Value(L"\\");
     ASSERT_TRUE(root);
     ASSERT_EQ(root->size(), sizeof(VS_FIXEDFILEINFO));
@@ -216,6 +216,12 @@ TEST_F(ResourcesTest, VersionInfoHoldsOnlyVersionStringsFor0409Cp1252)
 
     EXPECT_EQ(record.String(L"FileVersion"), L"1.0.0.0");
     EXPECT_EQ(record.String(L"ProductVersion"), L"1.0.0.0");
+}
+
+TEST_F(ResourcesTest, VersionInfoHoldsOnlyVersionStringsFor0409Cp1252)
+{
+    const VersionRecord record(PathBesideExe(L"Pimbrel.exe"));
+    ExpectVersionForUsEnglish(record);
     for (const wchar_t *absent : {L"CompanyName", L"ProductName", L"FileDescription"})
         EXPECT_EQ(record.String(absent), std::nullopt) << Narrow(absent);
 }
@@ -237,23 +243,9 @@ TEST_F(ResourcesTest, EachToolsVersionRecordNamesItTheProductAndTheVersion)
     {
         SCOPED_TRACE(Narrow(c.program));
         const VersionRecord record(PathBesideExe(c.program));
-        ASSERT_TRUE(record.Present()) << "no version record, error " << GetLastError();
-        const std::optional<Bytes> root = record.Value(L"\\");
-        ASSERT_TRUE(root);
-        ASSERT_EQ(root->size(), sizeof(VS_FIXEDFILEINFO));
-        VS_FIXEDFILEINFO fixed;
-        std::memcpy(&fixed, root->data(), sizeof fixed);
-        EXPECT_EQ(fixed.dwFileVersionMS, 0x00010000u);
-        EXPECT_EQ(fixed.dwProductVersionMS, 0x00010000u);
-        const std::optional<Bytes> translation = record.Value(L"\\VarFileInfo\\Translation");
-        ASSERT_TRUE(translation);
-        ASSERT_EQ(translation->size(), 4u);
-        EXPECT_EQ(ReadU16(*translation, 0), 0x0409);
-        EXPECT_EQ(ReadU16(*translation, 2), 1252);
+        ExpectVersionForUsEnglish(record);
         EXPECT_EQ(record.String(L"FileDescription"), c.description);
         EXPECT_EQ(record.String(L"ProductName"), L"Pimbrel");
-        EXPECT_EQ(record.String(L"FileVersion"), L"1.0.0.0");
-        EXPECT_EQ(record.String(L"ProductVersion"), L"1.0.0.0");
     }
 }
 
