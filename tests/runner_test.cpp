@@ -936,16 +936,17 @@ TEST(Runner, ARunThatRunsNothingLeavesAnEarlierReportAsItWas)
 
 // Double-clicked, RunTests.exe or run-tests.cmd gets a console made for it alone, which closes as
 // it ends: it says so and waits for a key. Started from a prompt or a script, whose console it
-// shares, it never waits. Each is started with a console of its own here, as Explorer starts it,
-// a refused argument making the run short; RunnerProbe.exe --console plays the user at that
-// console.
+// shares, or with its input redirected, as automation starts it, it never waits. Each is started
+// with a console of its own here, as Explorer starts it, alone in its folder, so that it runs
+// nothing; RunnerProbe.exe --console plays the user at that console.
 TEST(Runner, WaitsForAKeyOnlyInAConsoleMadeForItAlone)
 {
     const Scratch scratch(L"console");
-    PlaceRunner(scratch.path, {L"passes_test"});
+    PlaceRunner(scratch.path, {});
     fs::copy_file(PathBesideExe(L"run-tests.cmd"), scratch.path / L"run-tests.cmd");
     const std::wstring runner = L"\"" + (scratch.path / L"RunTests.exe").wstring() + L"\"",
                        script = L"\"" + (scratch.path / L"run-tests.cmd").wstring() + L"\"";
+    const fs::path report = scratch.path / L"report.txt";
     // run-tests.cmd knows that it was double-clicked from cmd's own command line, %cmdcmdline%;
     // the cmd of Wine 8.0 and 10.0 has none, and there it cannot tell.
     ConsoleProcess probe(CommandLine{L"cmd.exe /d /c echo [%cmdcmdline%]"});
@@ -962,45 +963,65 @@ TEST(Runner, WaitsForAKeyOnlyInAConsoleMadeForItAlone)
     {
         const char *how;
         std::wstring commandLine;
+        bool redirected; // its input, output and error NUL
         bool waits;
     };
     const Case cases[] = {
-        {"RunTests.exe double-clicked", runner + L" --no-such-option", true},
+        {"RunTests.exe double-clicked", runner + L" report.txt", false, true},
         // CreateProcessW runs a batch file in cmd, as Explorer does.
-        {"run-tests.cmd double-clicked", script + L" --no-such-option", knowsItsLine},
-        {"run-tests.cmd typed at a prompt",
-         L"cmd.exe /d /k \"" + script + L" --no-such-option & exit\"", false},
-        {"RunTests.exe started by a script", L"cmd.exe /d /c \"" + runner + L" --no-such-option\"",
+        {"run-tests.cmd double-clicked", script + L" report.txt", false, knowsItsLine},
+        {"run-tests.cmd typed at a prompt", L"cmd.exe /d /k \"" + script + L" report.txt & exit\"",
+         false, false},
+        {"RunTests.exe started by a script", L"cmd.exe /d /c \"" + runner + L" report.txt\"", false,
          false},
+        {"RunTests.exe with its input redirected", runner + L" report.txt", true, false},
     };
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.how);
-        ConsoleProcess started(CommandLine{c.commandLine}, scratch.path.wstring(),
-                               CREATE_NEW_CONSOLE);
-        if (!c.waits)
+        fs::remove(report);
+        StartedProcess started;
+        if (c.redirected)
         {
-            const std::optional<DWORD> code = started.Exit(kMachineWaitMs);
-            ASSERT_TRUE(code) << "it waits: " << started.Output();
-            EXPECT_NE(started.Output().find("Usage: run-tests.cmd"), std::string::npos)
-                << started.Output();
-            continue;
+            // Input, output and error from and to NUL, as a script's "< nul > nul" gives them.
+            SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+            const UniqueFileHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                                                   FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                                   OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(nul);
+            STARTUPINFOW si{};
+            si.cb = sizeof si;
+            si.dwFlags = STARTF_USESTDHANDLES;
+            si.hStdInput = si.hStdOutput = si.hStdError = nul.get();
+            std::wstring commandLine = c.commandLine;
+            PROCESS_INFORMATION pi{};
+            ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                                       CREATE_NEW_CONSOLE, nullptr, scratch.path.c_str(), &si,
+                                       &pi));
+            CloseHandle(pi.hThread);
+            started = {UniqueKernelHandle(pi.hProcess), pi.dwProcessId, pi.dwThreadId};
         }
-        // It asks whose its console is first thing, before it prints: the user joins it only then,
-        // as joining makes it shared.
-        ASSERT_TRUE(WaitFor([&] { return !started.Output().empty(); })) << "it printed nothing";
-        ConsoleProcess user(
-            PathBesideExe(L"RunnerProbe.exe"),
-            {L"--console", std::to_wstring(started.Id()), L"Press a key to close this window."}, {},
-            DETACHED_PROCESS);
-        const std::optional<DWORD> pressed = user.Exit(2 * kMachineWaitMs);
-        ASSERT_TRUE(pressed) << "the user at the console did not end";
-        SCOPED_TRACE("the user at the console saw:\n" + user.Output() + "\nit printed:\n" +
-                     started.Output());
-        ASSERT_EQ(*pressed, 0u);
-        const std::optional<DWORD> code = started.Exit(kMachineWaitMs);
-        ASSERT_TRUE(code) << "it did not end after the key";
-        EXPECT_EQ(*code, kWrongArgument);
+        else
+            started = StartCommandLine(c.commandLine, nullptr, scratch.path.wstring(),
+                                       CREATE_NEW_CONSOLE);
+        const HANDLE process = started.process.get();
+        const ScopeExit end([&] { EndProcess(process, nullptr, 0); });
+        // It asks whose its console is first thing, before it opens the report: the user joins
+        // it only then, as joining makes it shared.
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(report); })) << "it wrote no report";
+        if (c.waits)
+        {
+            ConsoleProcess user(PathBesideExe(L"RunnerProbe.exe"),
+                                {L"--console", std::to_wstring(started.processId),
+                                 L"Press a key to close this window."},
+                                {}, DETACHED_PROCESS);
+            const std::optional<DWORD> pressed = user.Exit(2 * kMachineWaitMs);
+            ASSERT_TRUE(pressed) << "the user at the console did not end";
+            ASSERT_EQ(*pressed, 0u) << "the user at the console saw:\n" << user.Output();
+        }
+        const bool ended = WaitForSingleObject(process, kMachineWaitMs) == WAIT_OBJECT_0;
+        ASSERT_TRUE(ended) << (c.waits ? "it did not end after the key" : "it waits");
+        EXPECT_NE(ReadBytes(report).find("Nothing was run"), std::string::npos);
     }
     std::printf("[ NOTE     ] consoles of %s\n", SystemName().c_str());
 }
