@@ -14,8 +14,9 @@
 # out: shipped, they would make the archives differ. With TESTS_NAME, each build has its tests too
 # and makes the test archive (the package_tests target) beside the release archive, and both are
 # compared. With PROGRAMS, each build makes only those programs (the ones the release archive
-# holds) and the test archive's, then the release archive with cpack, instead of everything (the
-# package target, as docs/release.md builds a release). Usage:
+# holds) and the test archive's first, instead of everything. Either way both archives are then
+# made in one build call (--target package package_tests, as docs/release.md makes a release),
+# their two CPack runs side by side, five times over. Usage:
 #   cmake -D SOURCE=<source dir> -D DIR=<dir> -D NAME=<archive name without .zip>
 #         [-D TESTS_NAME=<test archive name without .zip>] [-D PROGRAMS=<targets>]
 #         [-D BUILD=<build tree of SOURCE>] [-D SEND_TO=<PIMBREL_SEND_TO of the first build>]
@@ -72,15 +73,19 @@ endfunction()
 
 set(names ${NAME} ${TESTS_NAME})
 set(targets package)
+set(first_targets)
 set(only_programs)
 if(PROGRAMS)
-    set(targets ${PROGRAMS})
+    set(first_targets ${PROGRAMS})
     # cpack builds the preinstall target first, which builds everything unless told not to.
     set(only_programs -D CMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON)
 endif()
 set(testing OFF)
 if(TESTS_NAME)
     list(APPEND targets package_tests)
+    if(PROGRAMS)
+        list(APPEND first_targets test_archive_programs)
+    endif()
     set(testing ON)
 endif()
 cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
@@ -92,15 +97,22 @@ function(build_package folder tz mask)
     execute_process(COMMAND ${run} ${CMAKE_COMMAND} --preset ${PRESET} -D BUILD_TESTING=${testing}
             ${only_programs} "-D PIMBREL_SEND_TO=${SEND_TO}"
         WORKING_DIRECTORY ${folder} OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-    execute_process(COMMAND ${run} ${CMAKE_COMMAND} --build --preset ${PRESET} --parallel ${cores}
-            --target ${targets}
-        WORKING_DIRECTORY ${folder} OUTPUT_VARIABLE output COMMAND_ERROR_IS_FATAL ANY)
-    if(PROGRAMS)
-        execute_process(COMMAND ${run} ${CMAKE_CPACK_COMMAND} --config CPackConfig.cmake
-            WORKING_DIRECTORY ${folder}/build/${PRESET} OUTPUT_VARIABLE packed
-            COMMAND_ERROR_IS_FATAL ANY)
-        string(APPEND output "${packed}")
+    if(first_targets)
+        execute_process(COMMAND ${run} ${CMAKE_COMMAND} --build --preset ${PRESET}
+                --parallel ${cores} --target ${first_targets}
+            WORKING_DIRECTORY ${folder} OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
     endif()
+    # Five times: two CPack runs that share a folder fail about one call in two, not every time.
+    foreach(call RANGE 1 5)
+        execute_process(COMMAND ${run} ${CMAKE_COMMAND} --build --preset ${PRESET}
+                --parallel ${cores} --target ${targets}
+            WORKING_DIRECTORY ${folder} OUTPUT_VARIABLE output ERROR_VARIABLE errors
+            RESULT_VARIABLE failed)
+        if(failed)
+            message(FATAL_ERROR "--target ${targets} in one call failed (call ${call} of 5):\n"
+                "${output}${errors}")
+        endif()
+    endforeach()
     foreach(name IN LISTS names)
         string(REGEX MATCH "${name}.zip: times from[^\n]*" said "${output}")
         message(STATUS "${said}")

@@ -5,8 +5,8 @@
 # symbols; unpacks it into DIR, runs run-tests.cmd, which starts the runner, from DIR, the folder
 # above it (through EMULATOR, Wine, where cross-built), and checks that its report lands there,
 # named relative to the folder it was typed in, that it holds the system and the display, that
-# every test program ran at least one case and passed, and that it ends saying how many passed of
-# how many.
+# every test program ran at least one case and passed, that every case that skipped says what
+# to do on Windows, and that it ends saying how many passed of how many.
 # With FILTER, a gtest filter, every program runs only the cases it matches (GTEST_FILTER). Usage:
 #   cmake -D CPACK_COMMAND=cpack -D CONFIG=<build>/CPackTestsConfig.cmake -D DIR=<dir>
 #         -D NAME=<name> -D TESTS=<programs> -D STARTED=<programs> -D NOTICES=<files>
@@ -80,6 +80,15 @@ foreach(test IN LISTS TESTS)
         if(NOT printed MATCHES "\\[  PASSED  \\] [1-9]")
             string(APPEND wrong "${test} ran no case\n")
         endif()
+    endif()
+endforeach()
+# A case that skips tells the tester on Windows what to do to run it.
+# Each message is one line; a ";" in it would split CMake's list of them.
+string(REPLACE ";" "," lines "${report}")
+string(REGEX MATCHALL ": Skipped\r?\n[^\r\n]*" skips "${lines}")
+foreach(skip IN LISTS skips)
+    if(NOT skip MATCHES "on Windows")
+        string(APPEND wrong "a skip that does not say what to do on Windows:${skip}\n")
     endif()
 endforeach()
 if(NOT report MATCHES "\n${count} of ${count} test programs passed\r?\n$")

@@ -3,14 +3,20 @@
 #include "runner/Text.h"
 #include "win32/Paths.h"
 
-Report::Report(const std::wstring &named, const std::wstring &folder)
+Report::Report(const std::wstring &named, const std::wstring &folder, bool replace)
 {
     const std::wstring asked = FullPath(named.empty() ? std::wstring(kDefaultReportName) : named);
     // Opening for writing is the only check that holds: a file can exist and still refuse writes
     // (marked read-only, held open by another program, a folder without the right to write).
-    if (TryOpen(asked, CREATE_ALWAYS))
+    if (TryOpen(asked, replace ? CREATE_ALWAYS : CREATE_NEW))
         return;
     const DWORD error = GetLastError();
+    if (!replace && error == ERROR_FILE_EXISTS)
+    {
+        path_ = asked;
+        kept_ = true;
+        return;
+    }
     // A new file, never one of an earlier run: first beside the one asked for, then beside the
     // runner (cmd started from a network folder runs in the Windows folder, where users may not
     // write), then in the temporary folder, which every user may write to.

@@ -17,14 +17,20 @@ class Report
   public:
     // Opens the report named by the user (a default name where empty); where it cannot be, a new
     // file beside it, else in folder (the runner's), else in the temporary folder. IsOpen() says
-    // whether any file could be.
-    Report(const std::wstring &named, const std::wstring &folder);
+    // whether any file could be. Unless replace, a file of that name is kept as it is, and none
+    // is opened (Kept()): a run that runs nothing must not take the place of an earlier one.
+    Report(const std::wstring &named, const std::wstring &folder, bool replace = true);
 
     bool IsOpen() const
     {
         return static_cast<bool>(file_);
     }
-    // The file written, in full.
+    // Whether the file named was there and is kept, none opened in its place.
+    bool Kept() const
+    {
+        return kept_;
+    }
+    // The file written, in full; the one kept where Kept().
     const std::wstring &Path() const
     {
         return path_;
@@ -47,6 +53,7 @@ class Report
     std::wstring path_;
     std::wstring note_;
     bool atLineStart_ = true;
+    bool kept_ = false;
 };
 
 inline constexpr wchar_t kDefaultReportName[] = L"Pimbrel-test-report.txt";

@@ -1,10 +1,12 @@
 // Running a program in a job object with a time limit, its output read as it comes.
 #include "runner/RunInJob.h"
 
+#include "win32/ScopeExit.h"
 #include "win32/UniqueHandle.h"
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 namespace
 {
@@ -127,10 +129,38 @@ UniqueKernelHandle MakeJob(DWORD &error)
     return job;
 }
 
+// Starts the command line suspended, with output as its standard output and error and the only
+// handle it inherits: a handle of the runner's own that another program left inheritable (the
+// runner's own parent passes its on) would otherwise reach every test program, and one that
+// holds, say, the write end of another pipe keeps that pipe open for as long as it lives.
+bool StartSuspended(std::wstring commandLine, const wchar_t *current, HANDLE output, DWORD flags,
+                    PROCESS_INFORMATION &pi)
+{
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::vector<char> storage(size);
+    const auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &size))
+        return false;
+    const auto deleteList = ScopeExit([&] { DeleteProcThreadAttributeList(list); });
+    if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &output,
+                                   sizeof output, nullptr, nullptr))
+        return false;
+    STARTUPINFOEXW si{};
+    si.StartupInfo.cb = sizeof si;
+    si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    si.StartupInfo.hStdOutput = si.StartupInfo.hStdError = output;
+    si.lpAttributeList = list;
+    return CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                          CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT | flags, nullptr, current,
+                          &si.StartupInfo, &pi);
+}
+
 } // namespace
 
 ProgramRun RunInJob(const std::wstring &exePath, const std::wstring &args,
-                    const std::wstring &folder, ULONGLONG limitMs, Report &report)
+                    const std::wstring &folder, ULONGLONG limitMs, Report &report,
+                    const std::function<void(ULONGLONG)> &alive)
 {
     ProgramRun run;
     UniqueKernelHandle job = MakeJob(run.noJobError);
@@ -146,32 +176,43 @@ ProgramRun RunInJob(const std::wstring &exePath, const std::wstring &args,
     SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
     UniqueKernelHandle writeEnd(write);
 
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = si.hStdError = writeEnd.get();
-    std::wstring commandLine = L"\"" + exePath + L"\"" + (args.empty() ? L"" : L" " + args);
+    const std::wstring commandLine = L"\"" + exePath + L"\"" + (args.empty() ? L"" : L" " + args);
     // A current folder must fit in MAX_PATH; a deeper one is left as the runner's own.
     const wchar_t *current = folder.size() < MAX_PATH - 1 ? folder.c_str() : nullptr;
     PROCESS_INFORMATION pi{};
     // Started suspended, so that it is in the job before it can start anything itself.
     const ULONGLONG start = GetTickCount64();
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
-                        nullptr, current, &si, &pi))
+    if (!StartSuspended(commandLine, current, writeEnd.get(), 0, pi))
     {
         run.startError = GetLastError();
         return run;
     }
-    const UniqueKernelHandle process(pi.hProcess);
-    const UniqueKernelHandle thread(pi.hThread);
-    writeEnd.reset(); // only the program holds it now
-    // Inside a job that forbids breakaway, Windows 7 refuses a job of our own (access denied):
-    // the program runs all the same, without one, rather than not at all.
+    UniqueKernelHandle process(pi.hProcess);
+    UniqueKernelHandle thread(pi.hThread);
+    // Inside a job that allows no job of ours in it (Windows 7 nests no jobs; Windows 8 and later
+    // none where the outer one limits the user interface), the program is started again outside
+    // that job where it allows breakaway; where it does not either, it runs without a job of its
+    // own rather than not at all.
     if (job && !AssignProcessToJobObject(job.get(), process.get()))
     {
         run.noJobError = GetLastError();
-        job.reset();
+        TerminateProcess(process.get(), 1);
+        WaitForSingleObject(process.get(), kEndingMs);
+        const bool brokeAway =
+            StartSuspended(commandLine, current, writeEnd.get(), CREATE_BREAKAWAY_FROM_JOB, pi);
+        if (!brokeAway && !StartSuspended(commandLine, current, writeEnd.get(), 0, pi))
+        {
+            run.startError = GetLastError();
+            return run;
+        }
+        process.reset(pi.hProcess);
+        thread.reset(pi.hThread);
+        if (brokeAway && AssignProcessToJobObject(job.get(), process.get()))
+            run.noJobError = 0;
+        else
+            job.reset();
     }
+    writeEnd.reset(); // only the program holds it now
     ResumeThread(thread.get());
 
     KeptOutput output(report);
@@ -181,6 +222,8 @@ ProgramRun RunInJob(const std::wstring &exePath, const std::wstring &args,
         Drain(readEnd.get(), output, GetTickCount64() + kTurnMs);
         if (ended)
             break;
+        if (alive)
+            alive(GetTickCount64() - start);
         if (GetTickCount64() - start >= limitMs)
         {
             run.timedOut = true;

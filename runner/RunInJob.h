@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 struct ProgramRun
@@ -37,6 +38,8 @@ constexpr size_t kOutputHeadBytes = 256 * 1024;
 constexpr size_t kOutputTailBytes = 256 * 1024;
 
 // Runs the program at exePath with args (a command line's tail, as is) in folder, writing its
-// output into report, and ends it with everything it started after limitMs.
+// output into report, and ends it with everything it started after limitMs. alive, where given,
+// is called between turns of reading, with the milliseconds since the program started.
 ProgramRun RunInJob(const std::wstring &exePath, const std::wstring &args,
-                    const std::wstring &folder, ULONGLONG limitMs, Report &report);
+                    const std::wstring &folder, ULONGLONG limitMs, Report &report,
+                    const std::function<void(ULONGLONG)> &alive = {});

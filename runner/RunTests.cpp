@@ -2,7 +2,7 @@
 // each in a job object with a time limit, and writes one report for the user to send, whatever
 // happens: what each program printed as it printed it (its beginning and its end, where it printed
 // much), whether it passed, and the display as PimbrelReport.exe sees it. Its exit code is 0 when
-// every program passed, otherwise how many failed; kNotRun when it ran nothing (see Usage).
+// every program passed, otherwise how many failed; kNotRun when it ran nothing (see kUsage).
 #include "report/FileNames.h"
 #include "runner/Checks.h"
 #include "runner/Report.h"
@@ -22,29 +22,42 @@
 namespace
 {
 
+// Exit codes beside how many failed: nothing was run; the arguments were wrong (kUsage).
 constexpr int kNotRun = 100;
+constexpr int kWrongArgument = 101;
 // Set by run-tests.cmd when cmd was started for it alone, as a double-click starts it.
 constexpr wchar_t kScriptConsole[] = L"PIMBREL_SCRIPT_CONSOLE";
 constexpr ULONGLONG kDefaultLimitS = 600; // ten minutes: a whole program on a slow machine
 // A day: more than any test program needs, and far from where milliseconds could wrap.
 constexpr ULONGLONG kMaxLimitS = 86400;
+// How often the console's line of the program running shows its time.
+constexpr ULONGLONG kAliveEveryS = 5;
 // PimbrelReport.exe takes one look; a minute is plenty on any machine.
 constexpr ULONGLONG kDisplayLimitMs = 60000;
 
 constexpr wchar_t kUsage[] =
     L"Usage: run-tests.cmd [--time-limit SECONDS] [--run-anyway] [REPORT.txt]\r\n"
-    L"Runs every test program of this folder and writes one report, Pimbrel-test-report.txt in\r\n"
-    L"the current folder unless named. Each program is ended, with whatever it started, after\r\n"
-    L"SECONDS, digits alone, 1 to 86400 (default 600). --run-anyway runs even beside an open\r\n"
-    L"Pimbrel or CAD window.\r\n"
-    L"Exit code: 0 all passed, otherwise how many failed; 100 nothing was run.\r\n";
+    L"       run-tests.cmd /? | -h | --help\r\n"
+    L"Runs every test program (*_test.exe) of this folder, one after the other, and writes one\r\n"
+    L"report to send back.\r\n"
+    L"  REPORT.txt            the report, named relative to the current folder; by default\r\n"
+    L"                        Pimbrel-test-report.txt there. A run that runs nothing leaves an\r\n"
+    L"                        earlier report as it was.\r\n"
+    L"  --time-limit SECONDS  ends each program, with whatever it started, after SECONDS, "
+    L"digits\r\n"
+    L"                        alone, 1 to 86400 (default 600)\r\n"
+    L"  --run-anyway          runs even beside an open Pimbrel or CAD window\r\n"
+    L"Exit code: 0 every program passed; otherwise how many failed; 100 nothing was run (a\r\n"
+    L"window in the way, no test program, no report could be written); 101 a wrong argument;\r\n"
+    L"0 for the help.\r\n";
 
 struct Options
 {
     ULONGLONG limitS = kDefaultLimitS;
     bool anyway = false;
     std::wstring report;
-    bool valid = true;
+    bool help = false;
+    std::wstring wrong; // what is wrong with the arguments, in words; empty where nothing is
 };
 
 // SECONDS as typed: digits alone (wcstoull would take a sign, spaces and wrap around), 1 to
@@ -66,20 +79,29 @@ ULONGLONG ParseSeconds(std::wstring_view text)
 Options Parse(int argc, wchar_t **argv)
 {
     Options options;
-    for (int i = 1; i < argc && options.valid; ++i)
+    for (int i = 1; i < argc && options.wrong.empty(); ++i)
     {
         const std::wstring arg = argv[i];
-        if (arg == L"--time-limit" && i + 1 < argc)
+        if (arg == L"/?" || arg == L"-h" || arg == L"--help")
+            options.help = true;
+        else if (arg == L"--time-limit" && i + 1 < argc)
         {
-            options.limitS = ParseSeconds(argv[++i]);
-            options.valid = options.limitS > 0;
+            const std::wstring seconds = argv[++i];
+            options.limitS = ParseSeconds(seconds);
+            if (options.limitS == 0)
+                options.wrong = L"--time-limit takes SECONDS, digits alone, 1 to 86400, not \"" +
+                                seconds + L"\"";
         }
+        else if (arg == L"--time-limit")
+            options.wrong = L"--time-limit needs SECONDS after it";
         else if (arg == L"--run-anyway")
             options.anyway = true;
-        else if (!arg.starts_with(L"-") && !arg.starts_with(L"/") && options.report.empty())
-            options.report = arg;
+        else if (arg.starts_with(L"-") || arg.starts_with(L"/"))
+            options.wrong = L"\"" + arg + L"\" is not an option it takes";
+        else if (!options.report.empty())
+            options.wrong = L"one report only: \"" + arg + L"\" after \"" + options.report + L"\"";
         else
-            options.valid = false;
+            options.report = arg;
     }
     return options;
 }
@@ -187,17 +209,54 @@ int Run(int argc, wchar_t **argv)
     // would show a box that nobody answers and hold the program until the time limit.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     const Options options = Parse(argc, argv);
-    if (!options.valid)
+    if (options.help)
     {
         Print(kUsage);
-        return kNotRun;
+        return 0;
+    }
+    if (!options.wrong.empty())
+    {
+        Print(L"RunTests.exe: " + options.wrong + L".\r\n\r\n" + kUsage, STD_ERROR_HANDLE);
+        return kWrongArgument;
     }
     const std::wstring folder = ProgramFolder();
-    Report report(options.report, folder);
+    const std::vector<std::wstring> programs = TestPrograms(folder);
+    const std::vector<std::wstring> inTheWay = WindowsInTheWay();
+    // What it says before it runs, or why it runs nothing.
+    std::vector<std::wstring> said;
+    if (programs.empty())
+        said.push_back(L"No test programs (*_test.exe) lie beside RunTests.exe in \"" + folder +
+                       L"\": it was started from inside the zip, or the zip was unpacked only "
+                       L"in part. Unpack the whole zip into a folder first (in Explorer: "
+                       L"right-click it, Extract All...), then run run-tests.cmd there. "
+                       L"Nothing was run.");
+    else if (!inTheWay.empty())
+    {
+        said.push_back(options.anyway ? L"Run anyway beside these windows, which the tests may "
+                                        L"meet and take for their own:"
+                                      : L"These windows are open, and the tests would meet them "
+                                        L"and take them for their own:");
+        for (const std::wstring &window : inTheWay)
+            said.push_back(L"  " + window);
+        if (!options.anyway)
+            said.push_back(L"Close them and run again, or run with --run-anyway. Nothing was run.");
+    }
+    const bool runs = !programs.empty() && (inTheWay.empty() || options.anyway);
+
+    Report report(options.report, folder, runs);
     if (!report.Note().empty())
         Print(report.Note() + L"\r\n");
+    if (report.Kept())
+    {
+        for (const std::wstring &line : said)
+            Print(line + L"\r\n");
+        Print(L"The report of an earlier run, \"" + report.Path() + L"\", is left as it was.\r\n");
+        return kNotRun;
+    }
     if (!report.IsOpen())
     {
+        for (const std::wstring &line : said)
+            Print(line + L"\r\n");
         Print(L"Name a file in a folder you may write to, as in\r\n"
               L"  run-tests.cmd \"%USERPROFILE%\\Desktop\\Pimbrel-test-report.txt\"\r\n");
         return kNotRun;
@@ -208,43 +267,38 @@ int Run(int argc, wchar_t **argv)
         report.Line(report.Note());
     report.Line(L"Test programs in \"" + folder + L"\", each ended after " +
                 std::to_wstring(options.limitS) + L" s");
-
-    const std::vector<std::wstring> programs = TestPrograms(folder);
-    if (programs.empty())
-    {
-        Tell(report, L"No test programs (*_test.exe) lie beside RunTests.exe in \"" + folder +
-                         L"\": it was started from inside the zip, or the zip was unpacked only "
-                         L"in part. Unpack the whole zip into a folder first (in Explorer: "
-                         L"right-click it, Extract All...), then run run-tests.cmd there. "
-                         L"Nothing was run.");
+    for (const std::wstring &line : said)
+        Tell(report, line);
+    if (!runs)
         return kNotRun;
-    }
-    const std::vector<std::wstring> inTheWay = WindowsInTheWay();
-    if (!inTheWay.empty())
-    {
-        Tell(report, options.anyway ? L"Run anyway beside these windows, which the tests may "
-                                      L"meet and take for their own:"
-                                    : L"These windows are open, and the tests would meet them "
-                                      L"and take them for their own:");
-        for (const std::wstring &window : inTheWay)
-            Tell(report, L"  " + window);
-        if (!options.anyway)
-        {
-            Tell(report, L"Close them and run again, or run with --run-anyway. Nothing was run.");
-            return kNotRun;
-        }
-    }
 
     AddDisplay(folder, report);
     int passed = 0;
-    for (const std::wstring &program : programs)
+    // On a console the line of the program running shows that it is alive, its time rewritten
+    // every few seconds; a pipe or a file gets the line once.
+    DWORD mode = 0;
+    const bool onConsole = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode);
+    for (size_t i = 0; i < programs.size(); ++i)
     {
+        const std::wstring &program = programs[i];
         const std::wstring name = program.substr(0, program.size() - 4);
-        Print(name + L" ...\r\n");
+        const std::wstring running = L"[" + std::to_wstring(i + 1) + L"/" +
+                                     std::to_wstring(programs.size()) + L"] " + name + L" ...";
+        Print(running + (onConsole ? L"" : L"\r\n"));
+        ULONGLONG shownS = 0;
+        const auto alive = [&](ULONGLONG ms) {
+            if (onConsole && ms / 1000 >= shownS + kAliveEveryS)
+            {
+                shownS = ms / 1000;
+                Print(L"\r" + running + L" " + std::to_wstring(shownS) + L" s");
+            }
+        };
         report.Line(L"");
         report.Line(L"===== " + name + L", started " + Now() + L" =====");
         const ProgramRun run =
-            RunInJob(folder + program, L"", folder, options.limitS * 1000, report);
+            RunInJob(folder + program, L"", folder, options.limitS * 1000, report, alive);
+        if (onConsole)
+            Print(L"\r\n");
         std::wstring verdict;
         if (run.startError)
             verdict = L"FAILED, could not be started: " + ErrorText(run.startError);

@@ -1,7 +1,9 @@
 // A test program made for runner_test, copied beside RunTests.exe under names that say what it
 // does: passes_test prints a line and ends with 0, fails_test ends with 3, hangs_test starts a
 // child copy of itself that never ends and then never ends either, leaves_child_test starts such a
-// child and ends with 0, prints_without_end_test prints numbered lines as fast as it can for ever.
+// child and ends with 0, prints_without_end_test prints numbered lines as fast as it can for ever,
+// floods_test writes from several threads at once for ever, inherits_test says whether it holds
+// the handle PIMBREL_PROBE_HANDLE names.
 // Each says first the error mode it inherited. The child holds a named event, named from
 // PIMBREL_PROBE_TAG and the probe's name, for as long as it lives, so that the test can tell that
 // it is gone. Copied as PimbrelReport.exe, it writes a display into the file named, or, where
@@ -16,6 +18,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -186,6 +189,39 @@ int wmain(int argc, wchar_t **argv)
             return 0;
         std::printf("probe hangs_test hangs now\n");
         std::fflush(stdout);
+        Sleep(INFINITE);
+    }
+    if (name == L"inherits_test")
+    {
+        // The handle value the test gave the runner, inheritable: held here only if passed on,
+        // and then a set event.
+        wchar_t value[32]{};
+        GetEnvironmentVariableW(L"PIMBREL_PROBE_HANDLE", value, 32);
+        const auto given = reinterpret_cast<HANDLE>(std::wcstoull(value, nullptr, 10));
+        DWORD flags = 0;
+        const bool held = given && GetHandleInformation(given, &flags) &&
+                          WaitForSingleObject(given, 0) == WAIT_OBJECT_0;
+        std::printf("probe inherits_test holds %s\n",
+                    held ? "the handle the runner was given" : "no handle it was not given");
+        return 0;
+    }
+    if (name == L"floods_test")
+    {
+        // Several threads, each writing 1 MiB blocks of lines straight into the pipe, faster
+        // together than any reader takes them.
+        static char block[1 << 20];
+        for (size_t at = 0; at + 32 <= sizeof block; at += 32)
+            std::memcpy(block + at, "a flood of output, 32 bytes a \n", 32);
+        const auto write = [](void *) -> DWORD {
+            DWORD written = 0;
+            while (
+                WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), block, sizeof block, &written, nullptr))
+            {
+            }
+            return 0;
+        };
+        for (int i = 0; i < 16; ++i)
+            UniqueKernelHandle(CreateThread(nullptr, 0, write, nullptr, 0, nullptr));
         Sleep(INFINITE);
     }
     if (name == L"prints_without_end_test")

@@ -692,7 +692,7 @@ class ScaledDisplay : public ::testing::Test
             return;
         ASSERT_FALSE(ExpectedDpi()) << "no SetThreadDpiAwarenessContext in the scaled run";
         GTEST_SKIP() << "no SetThreadDpiAwarenessContext here (before Windows 10 1607): the "
-                        "probe runs as it would without it";
+                        "probe runs as it would without it; nothing to do on Windows that old";
     }
 
     // The display's scale as a system-aware thread sees it: Windows tells a thread without DPI
@@ -791,8 +791,9 @@ TEST_F(ScaledDisplay, StripIsCopiedFromTheInputWindowWhateverTheThreadsAwareness
     const int logPixels = DisplayDpi();
     if (!ExpectedDpi() && logPixels == USER_DEFAULT_SCREEN_DPI)
         GTEST_SKIP() << "the display is not scaled (96 dpi): every thread gets physical pixels "
-                        "here, so the strip's place proves nothing; run this on a display scaled "
-                        "above 100 % (under Wine, monitor_test_125_percent and _150_percent do)";
+                        "here, so the strip's place proves nothing; on Windows, scale the display "
+                        "to 125 %, then set PIMBREL_EXPECT_DPI=120 and run again from that prompt "
+                        "(under Wine, monitor_test_125_percent and _150_percent do)";
     TForm2 form;
     PrepareForDirectTicks(form);
     const struct

@@ -685,7 +685,9 @@ TEST(ReportScaled, VerdictIsTheMonitorsWhereTheCadWindowMayBeDrawnStretched)
 {
     const char *dpiWanted = std::getenv("PIMBREL_EXPECT_DPI");
     if (!dpiWanted)
-        GTEST_SKIP() << "needs the scaled display of scripts/at-scale.sh";
+        GTEST_SKIP() << "needs a display scaled above 100 %: on Windows, scale it to 150 %, then "
+                        "set PIMBREL_EXPECT_DPI=144 and run again from that prompt; under Wine, "
+                        "scripts/at-scale.sh makes one";
     const DpiCalls dpi = DpiCalls::Get();
     ASSERT_TRUE(dpi.Supported());
     StandInProcess standIn{L"awareness=none"};
@@ -726,7 +728,9 @@ TEST(ReportScaled, VerdictIsTheMonitorsWhereTheCadWindowMayBeDrawnStretched)
 TEST(ReportTwoMonitors, VerdictIsTheMonitorsWithTheCadWindowOnTheOtherMonitor)
 {
     if (!std::getenv("PIMBREL_MONITORS"))
-        GTEST_SKIP() << "needs the two-monitor display of scripts/two-monitors.sh";
+        GTEST_SKIP() << "needs two monitors: on Windows, on a desktop of two, set "
+                        "PIMBREL_MONITORS=two and run again from that prompt; under Wine, "
+                        "scripts/two-monitors.sh makes them";
     const std::vector<RECT> monitors = MonitorRects();
     ASSERT_EQ(monitors.size(), 2u);
     const RECT other = monitors[0].left == 0 && monitors[0].top == 0 ? monitors[1] : monitors[0];

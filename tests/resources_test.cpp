@@ -1,7 +1,8 @@
 // Checks the resources compiled into Pimbrel.exe: the manifest (common controls v6, asInvoker,
 // no DPI declaration), the version record (read through the version API, version.dll from the
-// system folder), and the MAINICON group. The executable is expected next to the test binary and is
-// mapped as a data file, so nothing in it runs.
+// system folder), and the MAINICON group; and the version records of the tools beside it
+// (PimbrelReport.exe, WaitForReady.exe, RunTests.exe). The executables are expected next to the
+// test binary and are read as data, so nothing in them runs.
 
 #include "testsupport/Narrow.h"
 #include "testsupport/Process.h"
@@ -191,11 +192,11 @@ class VersionRecord
     Bytes data_;
 };
 
-TEST_F(ResourcesTest, VersionInfoHoldsOnlyVersionStringsFor0409Cp1252)
+// The project's version, 1.0.0.0, in the fixed part and in the strings, and one translation, US
+// English in code page 1252.
+void ExpectVersionForUsEnglish(const VersionRecord &record)
 {
-    const VersionRecord record(PathBesideExe(L"Pimbrel.exe"));
     ASSERT_TRUE(record.Present()) << "no version record, error " << GetLastError();
-
     const std::optional<Bytes> root = record.Value(L"\\");
     ASSERT_TRUE(root);
     ASSERT_EQ(root->size(), sizeof(VS_FIXEDFILEINFO));
@@ -215,8 +216,37 @@ TEST_F(ResourcesTest, VersionInfoHoldsOnlyVersionStringsFor0409Cp1252)
 
     EXPECT_EQ(record.String(L"FileVersion"), L"1.0.0.0");
     EXPECT_EQ(record.String(L"ProductVersion"), L"1.0.0.0");
+}
+
+TEST_F(ResourcesTest, VersionInfoHoldsOnlyVersionStringsFor0409Cp1252)
+{
+    const VersionRecord record(PathBesideExe(L"Pimbrel.exe"));
+    ExpectVersionForUsEnglish(record);
     for (const wchar_t *absent : {L"CompanyName", L"ProductName", L"FileDescription"})
         EXPECT_EQ(record.String(absent), std::nullopt) << Narrow(absent);
+}
+
+// The tools beside Pimbrel.exe say in Explorer what each is, of which product and which version.
+TEST_F(ResourcesTest, EachToolsVersionRecordNamesItTheProductAndTheVersion)
+{
+    struct Case
+    {
+        const wchar_t *program;
+        const wchar_t *description;
+    };
+    const Case cases[] = {
+        {L"PimbrelReport.exe", L"Pimbrel report"},
+        {L"WaitForReady.exe", L"Pimbrel example: wait for READY"},
+        {L"RunTests.exe", L"Pimbrel test runner"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(Narrow(c.program));
+        const VersionRecord record(PathBesideExe(c.program));
+        ExpectVersionForUsEnglish(record);
+        EXPECT_EQ(record.String(L"FileDescription"), c.description);
+        EXPECT_EQ(record.String(L"ProductName"), L"Pimbrel");
+    }
 }
 
 TEST_F(ResourcesTest, MainIconHasEveryListedSizeAt32Bpp)

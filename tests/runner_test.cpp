@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,7 +41,9 @@ namespace
 
 namespace fs = std::filesystem;
 
-constexpr DWORD kNotRun = 100; // the runner's exit code when it ran nothing
+// The runner's exit codes when it ran nothing, and for wrong arguments.
+constexpr DWORD kNotRun = 100;
+constexpr DWORD kWrongArgument = 101;
 
 // A folder of its own under the temporary folder, removed with all it holds when the test ends.
 class Scratch
@@ -280,8 +283,77 @@ TEST(Runner, EndsEachProgramWithWhatItStartedAndReportsItsOutputAsItCame)
     EXPECT_TRUE(EndsWithSummary(report, 2, 6));
 }
 
+// A program whose threads write into the pipe faster than the runner reads it is ended at its
+// time limit all the same, however much is still coming, and its output cut.
+TEST(Runner, EndsAWriterFasterThanItReadsAtTheTimeLimit)
+{
+    const Scratch scratch(L"flood");
+    PlaceRunner(scratch.path, {L"floods_test"});
+    constexpr DWORD limitS = 5; // the writer needs only to start
+    const std::optional<RunnerRun> run =
+        RunRunner(scratch.path, {L"--time-limit", std::to_wstring(limitS), L"report.txt"},
+                  scratch.path, limitS * 1000 + RunnerBound(1));
+    ASSERT_TRUE(run) << "RunTests.exe did not end: it never left the pipe for the time limit";
+    const std::string report = ReadBytes(scratch.path / L"report.txt");
+    SCOPED_TRACE("the report's end:\n" +
+                 report.substr(report.size() - std::min<size_t>(report.size(), 2000)) +
+                 "\nwhat RunTests.exe printed:\n" + run->output);
+    EXPECT_EQ(run->exitCode, 1u);
+    // Ending a job: only the machine's speed decides how long that takes.
+    EXPECT_LT(run->ms, limitS * 1000 + kMachineWaitMs) << "ended long after its time limit";
+    const std::string section = Section(report, "floods_test");
+    EXPECT_NE(section.find("===== floods_test: FAILED, still running at the time limit of " +
+                           std::to_string(limitS) + " s: ended"),
+              std::string::npos);
+    EXPECT_NE(section.find(" bytes of its output left out here; its last "), std::string::npos);
+    EXPECT_LT(section.size(), kOutputHeadBytes + kOutputTailBytes + 4096);
+    std::printf("[ NOTE     ] %s: the writer was ended after %.1f s\n", SystemName().c_str(),
+                run->ms / 1000.0);
+}
+
+// A long run shows which program of how many runs, and on a console that it is alive: the
+// program's line, rewritten every five seconds with its time, which the report never holds. The
+// runner writes to a console of its own here, where RunnerProbe.exe --console plays the user who
+// watches it and then presses the key it waits for at its end.
+TEST(Runner, ShowsWhichProgramOfHowManyRunsAndThatItIsAlive)
+{
+    const Scratch scratch(L"progress");
+    PlaceRunner(scratch.path, {L"hangs_test", L"passes_test"});
+    const std::wstring tag = std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(SetEnvironmentVariableW(L"PIMBREL_PROBE_TAG", tag.c_str()));
+    const std::optional<RunnerRun> piped = RunRunner(
+        scratch.path, {L"--time-limit", L"1", L"piped.txt"}, scratch.path, 1000 + RunnerBound(2));
+    ASSERT_TRUE(piped) << "RunTests.exe did not end";
+    EXPECT_NE(piped->output.find("[1/2] hangs_test ...\r\n"), std::string::npos) << piped->output;
+    EXPECT_NE(piped->output.find("[2/2] passes_test ...\r\n"), std::string::npos) << piped->output;
+
+    const StartedProcess runner = StartCommandLine(
+        L"\"" + (scratch.path / L"RunTests.exe").wstring() + L"\" --time-limit 7 report.txt",
+        nullptr, scratch.path.wstring(), CREATE_NEW_CONSOLE);
+    const ScopeExit end([&] { EndProcess(runner.process.get(), nullptr, 0); });
+    // It asks whose its console is before it opens the report: only then may the user join.
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(scratch.path / L"report.txt"); }));
+    for (const wchar_t *shown : {L"[1/2] hangs_test ... 5 s", L"Press a key to close this window."})
+    {
+        SCOPED_TRACE(Utf8(shown));
+        ConsoleProcess user(PathBesideExe(L"RunnerProbe.exe"),
+                            {L"--console", std::to_wstring(runner.processId), shown}, {},
+                            DETACHED_PROCESS);
+        const std::optional<DWORD> pressed = user.Exit(2 * kMachineWaitMs);
+        ASSERT_TRUE(pressed) << "the user at the console did not end";
+        ASSERT_EQ(*pressed, 0u) << user.Output();
+    }
+    ASSERT_EQ(WaitForSingleObject(runner.process.get(), kMachineWaitMs), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeProcess(runner.process.get(), &code);
+    EXPECT_EQ(code, 1u);
+    const std::string report = ReadBytes(scratch.path / L"report.txt");
+    EXPECT_TRUE(EndsWithSummary(report, 1, 2)) << report;
+    EXPECT_EQ(report.find("hangs_test ... "), std::string::npos) << report;
+}
+
 // --time-limit takes digits alone, 1 to 86400: anything else, a sign, a space, a unit, a value
-// that would wrap around, prints the usage and runs nothing, not even a report.
+// that would wrap around, is named with the usage and runs nothing, not even a report.
 TEST(Runner, TakesATimeLimitOfDigitsAloneUpToADay)
 {
     const Scratch scratch(L"time limit");
@@ -324,10 +396,13 @@ TEST(Runner, TakesATimeLimitOfDigitsAloneUpToADay)
             EXPECT_TRUE(EndsWithSummary(report, 1, 1)) << report;
             continue;
         }
-        EXPECT_EQ(run->exitCode, kNotRun);
+        EXPECT_EQ(run->exitCode, kWrongArgument);
+        EXPECT_NE(run->output.find("RunTests.exe: --time-limit takes SECONDS, digits alone, 1 to "
+                                   "86400, not \"" +
+                                   Utf8(c.limit) + "\"."),
+                  std::string::npos);
         EXPECT_NE(run->output.find("Usage: run-tests.cmd [--time-limit SECONDS]"),
                   std::string::npos);
-        EXPECT_NE(run->output.find("1 to 86400"), std::string::npos);
         EXPECT_FALSE(fs::exists(named)) << "a report was written";
     }
 }
@@ -384,19 +459,23 @@ TEST(Runner, TakesTheDisplayFromAFileOfItsOwnAndSaysHowTheCheckEnded)
 }
 
 // A process in a job goes into a second job only where the system nests jobs (Windows 8 on) and
-// neither job limits its user interface; the runner may itself run in such a job, with no
-// breakaway, as some remote shells and CI runners start programs. Each program then runs without
-// a job of its own, the time limit ending it alone, and its verdict says so.
+// neither job limits its user interface; the runner may itself run in such a job, as some remote
+// shells and CI runners start programs. Where that job allows breakaway, each program is started
+// outside it and has a job of its own all the same; where it does not, each program runs without
+// one, the time limit ending it alone, and its verdict says so. Every program inherits only the
+// pipe it writes to, not a handle the runner was given inheritable.
 TEST(Runner, RunsEachProgramWithoutAJobOfItsOwnWhereNoneCanBeHad)
 {
     const Scratch scratch(L"in a job");
-    PlaceRunner(scratch.path, {L"fails_test", L"passes_test", L"prints_without_end_test"});
-    // The job the runner runs in: no breakaway, a limit on its user interface that keeps any job
-    // from nesting in it, and whatever is left in it ends when it goes.
-    const auto outerJob = [] {
+    PlaceRunner(scratch.path,
+                {L"fails_test", L"inherits_test", L"passes_test", L"prints_without_end_test"});
+    // The job the runner runs in: a limit on its user interface that keeps any job from nesting
+    // in it, breakaway allowed or not, and whatever is left in it ends when it goes.
+    const auto outerJob = [](bool breakaway) {
         UniqueKernelHandle job(CreateJobObjectW(nullptr, nullptr));
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        limits.BasicLimitInformation.LimitFlags =
+            JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | (breakaway ? JOB_OBJECT_LIMIT_BREAKAWAY_OK : 0);
         JOBOBJECT_BASIC_UI_RESTRICTIONS ui{JOB_OBJECT_UILIMIT_EXITWINDOWS};
         if (job &&
             !(SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
@@ -405,12 +484,10 @@ TEST(Runner, RunsEachProgramWithoutAJobOfItsOwnWhereNoneCanBeHad)
             job.reset();
         return job;
     };
-    const UniqueKernelHandle outer = outerJob();
-    ASSERT_TRUE(outer);
 
     // Whether this system puts a process of such a job into a second job, as the runner will try:
     // a suspended probe tried.
-    const UniqueKernelHandle tried = outerJob(), second(CreateJobObjectW(nullptr, nullptr));
+    const UniqueKernelHandle tried = outerJob(false), second(CreateJobObjectW(nullptr, nullptr));
     ASSERT_TRUE(tried && second);
     const StartedProcess probe = StartProcess((scratch.path / L"passes_test.exe").wstring(), {},
                                               nullptr, {}, CREATE_SUSPENDED);
@@ -424,7 +501,8 @@ TEST(Runner, RunsEachProgramWithoutAJobOfItsOwnWhereNoneCanBeHad)
                         "job of its own"
                       : ("puts no process of a job that limits its user interface into another "
                          "(error " +
-                         std::to_string(nestError) + "): each program runs without a job")
+                         std::to_string(nestError) +
+                         "): each program breaks away or runs without a job")
                             .c_str());
     // Windows documents that it nests no job there.
     if (!WineVersion())
@@ -432,39 +510,60 @@ TEST(Runner, RunsEachProgramWithoutAJobOfItsOwnWhereNoneCanBeHad)
         EXPECT_FALSE(nests);
     }
 
-    constexpr DWORD limitS = 5; // the printer needs only to start
-    ConsoleProcess runner((scratch.path / L"RunTests.exe").wstring(),
-                          {L"--time-limit", std::to_wstring(limitS), L"report.txt"},
-                          scratch.path.wstring(), CREATE_SUSPENDED);
+    // A handle the runner is given inheritable, as its own parent may leave one: an event, set,
+    // whose value the probe is told.
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    const UniqueKernelHandle given(CreateEventW(&inheritable, TRUE, TRUE, nullptr));
+    ASSERT_TRUE(given);
+    const SetVariable handle(L"PIMBREL_PROBE_HANDLE",
+                             std::to_wstring(reinterpret_cast<UINT_PTR>(given.get())));
+    for (const bool breakaway : {false, true})
     {
-        const UniqueKernelHandle process(
-            OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, runner.Id()));
-        ASSERT_TRUE(process && AssignProcessToJobObject(outer.get(), process.get()));
+        SCOPED_TRACE(breakaway ? "breakaway allowed" : "no breakaway");
+        const UniqueKernelHandle outer = outerJob(breakaway);
+        ASSERT_TRUE(outer);
+        constexpr DWORD limitS = 5; // the printer needs only to start
+        ConsoleProcess runner((scratch.path / L"RunTests.exe").wstring(),
+                              {L"--time-limit", std::to_wstring(limitS), L"report.txt"},
+                              scratch.path.wstring(), CREATE_SUSPENDED);
+        {
+            const UniqueKernelHandle process(
+                OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, runner.Id()));
+            ASSERT_TRUE(process && AssignProcessToJobObject(outer.get(), process.get()));
+        }
+        runner.Resume();
+        const std::optional<DWORD> code = runner.Exit(limitS * 1000 + RunnerBound(4));
+        ASSERT_TRUE(code) << "RunTests.exe did not end";
+        const std::string report = ReadBytes(scratch.path / L"report.txt");
+        SCOPED_TRACE("the report:\n" + report.substr(0, 20000) + "\nwhat RunTests.exe printed:\n" +
+                     runner.Output());
+        EXPECT_EQ(*code, 2u);
+        const bool ownJob = nests || breakaway;
+        const std::string noJob =
+            "; run without a job of its own (error " + std::to_string(nestError);
+        const std::string verdicts[] = {
+            "===== fails_test: FAILED, exit code 3, after ",
+            "===== inherits_test: passed, after ",
+            "===== passes_test: passed, after ",
+            "===== prints_without_end_test: FAILED, still running at the time limit of " +
+                std::to_string(limitS) + " s: ended" +
+                (ownJob ? ", with the 0 processes it started" : "") +
+                "; its output up to then is above",
+        };
+        for (const std::string &verdict : verdicts)
+        {
+            SCOPED_TRACE(verdict);
+            const size_t at = report.find(verdict);
+            ASSERT_NE(at, std::string::npos);
+            const std::string line = report.substr(at, report.find('\n', at) - at);
+            EXPECT_EQ(line.find(noJob) != std::string::npos, !ownJob) << line;
+        }
+        EXPECT_NE(Section(report, "inherits_test")
+                      .find("probe inherits_test holds no handle it "
+                            "was not given"),
+                  std::string::npos);
+        EXPECT_TRUE(EndsWithSummary(report, 2, 4));
     }
-    runner.Resume();
-    const std::optional<DWORD> code = runner.Exit(limitS * 1000 + RunnerBound(3));
-    ASSERT_TRUE(code) << "RunTests.exe did not end";
-    const std::string report = ReadBytes(scratch.path / L"report.txt");
-    SCOPED_TRACE("the report:\n" + report.substr(0, 20000) + "\nwhat RunTests.exe printed:\n" +
-                 runner.Output());
-    EXPECT_EQ(*code, 2u);
-    const std::string noJob = "; run without a job of its own (error " + std::to_string(nestError);
-    const std::string verdicts[] = {
-        "===== fails_test: FAILED, exit code 3, after ",
-        "===== passes_test: passed, after ",
-        "===== prints_without_end_test: FAILED, still running at the time limit of " +
-            std::to_string(limitS) + " s: ended" +
-            (nests ? ", with the 0 processes it started" : "") + "; its output up to then is above",
-    };
-    for (const std::string &verdict : verdicts)
-    {
-        SCOPED_TRACE(verdict);
-        const size_t at = report.find(verdict);
-        ASSERT_NE(at, std::string::npos);
-        const std::string line = report.substr(at, report.find('\n', at) - at);
-        EXPECT_EQ(line.find(noJob) != std::string::npos, !nests) << line;
-    }
-    EXPECT_TRUE(EndsWithSummary(report, 1, 3));
 }
 
 // run-tests.cmd started by cmd from a folder whose name holds '!', with an argument that holds one
@@ -672,6 +771,7 @@ TEST(Runner, RefusesToRunBesideAnOpenMonitorOrCadWindowAndNamesIt)
                      (c.answersAsMonitor ? ", answering as a monitor" : ""));
         const UniqueWindow window = OpenWindow(c.className, c.title, c.answersAsMonitor);
         ASSERT_TRUE(window);
+        fs::remove(scratch.path / L"report.txt");
         const std::optional<RunnerRun> run =
             RunRunner(scratch.path, {L"report.txt"}, scratch.path, RunnerBound(1));
         ASSERT_TRUE(run) << "RunTests.exe did not end";
@@ -721,18 +821,132 @@ TEST(Runner, AloneInAFolderSaysToUnpackTheWholeZip)
     EXPECT_NE(ReadBytes(scratch.path / L"report.txt").find("Nothing was run"), std::string::npos);
 }
 
+// /?, -h and --help print what it does, its arguments and its exit codes to standard output and
+// end with 0; a wrong argument is named, with the usage, on standard error, and ends with an exit
+// code of its own. Each is run through cmd with the other stream thrown away, and writes no report.
+TEST(Runner, PrintsItsHelpAndNamesAWrongArgument)
+{
+    const Scratch scratch(L"help");
+    PlaceRunner(scratch.path, {L"passes_test"});
+    struct Case
+    {
+        std::wstring args;
+        DWORD code;
+        std::string said;
+    };
+    const std::string help = "Exit code: 0 every program passed; otherwise how many failed; 100";
+    const Case cases[] = {
+        {L"/?", 0, help},
+        {L"-h", 0, help},
+        {L"--help", 0, help},
+        {L"-x", kWrongArgument, "RunTests.exe: \"-x\" is not an option it takes."},
+        {L"/x report.txt", kWrongArgument, "RunTests.exe: \"/x\" is not an option it takes."},
+        {L"--time-limit", kWrongArgument, "RunTests.exe: --time-limit needs SECONDS after it."},
+        {L"a.txt b.txt", kWrongArgument,
+         "RunTests.exe: one report only: \"b.txt\" after \"a.txt\"."},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(Utf8(c.args));
+        const wchar_t *away = c.code == 0 ? L" 2>nul" : L" 1>nul";
+        ConsoleProcess cmd(CommandLine{L"cmd.exe /d /c \"\"" +
+                                       (scratch.path / L"RunTests.exe").wstring() + L"\" " +
+                                       c.args + away + L"\""},
+                           scratch.path.wstring());
+        const std::optional<DWORD> code = cmd.Exit(RunnerBound(0));
+        ASSERT_TRUE(code) << "RunTests.exe did not end";
+        SCOPED_TRACE("what it printed:\n" + cmd.Output());
+        EXPECT_EQ(*code, c.code);
+        EXPECT_NE(cmd.Output().find(c.said), std::string::npos);
+        EXPECT_NE(cmd.Output().find("Usage: run-tests.cmd [--time-limit SECONDS] [--run-anyway]"),
+                  std::string::npos);
+        for (const auto &entry : fs::directory_iterator(scratch.path))
+            EXPECT_EQ(entry.path().extension(), L".exe") << Utf8(entry.path().wstring());
+    }
+}
+
+// A run that runs nothing, for a wrong argument, a window in the way or no test program beside
+// the runner, leaves the report of an earlier run byte for byte and writes no other: it says on
+// the screen what it would have written, and that the earlier report is left as it was.
+TEST(Runner, ARunThatRunsNothingLeavesAnEarlierReportAsItWas)
+{
+    const Scratch scratch(L"kept");
+    const fs::path tests = scratch.path / L"tests", alone = scratch.path / L"alone";
+    PlaceRunner(tests, {L"passes_test"});
+    PlaceRunner(alone, {});
+    const std::optional<RunnerRun> good =
+        RunRunner(tests, {L"report.txt"}, scratch.path, RunnerBound(1));
+    ASSERT_TRUE(good) << "RunTests.exe did not end";
+    const std::string earlier = ReadBytes(scratch.path / L"report.txt");
+    ASSERT_TRUE(EndsWithSummary(earlier, 1, 1)) << earlier;
+    fs::copy_file(scratch.path / L"report.txt", scratch.path / L"Pimbrel-test-report.txt");
+
+    const UniqueWindow monitor = OpenWindow(L"TForm2", L"Form2", true);
+    ASSERT_TRUE(monitor);
+    struct Case
+    {
+        const char *why;
+        fs::path runner;
+        std::vector<std::wstring> args;
+        DWORD code;
+        std::string said;
+    };
+    const std::string kept = "The report of an earlier run, \"" +
+                             Utf8((scratch.path / L"report.txt").wstring()) +
+                             "\", is left as it was.";
+    const Case cases[] = {
+        {"a wrong argument",
+         tests,
+         {L"--time-limit", L"0", L"report.txt"},
+         kWrongArgument,
+         "not \"0\""},
+        {"a monitor open", tests, {L"report.txt"}, kNotRun, "Close them and run again"},
+        {"a monitor open, the default name",
+         tests,
+         {},
+         kNotRun,
+         "The report of an earlier run, \"" +
+             Utf8((scratch.path / L"Pimbrel-test-report.txt").wstring()) +
+             "\", is left as it was."},
+        {"no test program", alone, {L"report.txt"}, kNotRun, "Unpack the whole zip"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        const std::optional<RunnerRun> run =
+            RunRunner(c.runner, c.args, scratch.path, RunnerBound(1));
+        ASSERT_TRUE(run) << "RunTests.exe did not end";
+        SCOPED_TRACE("what RunTests.exe printed:\n" + run->output);
+        EXPECT_EQ(run->exitCode, c.code);
+        EXPECT_NE(run->output.find(c.said), std::string::npos);
+        if (c.code == kNotRun && !c.args.empty())
+        {
+            EXPECT_NE(run->output.find(kept), std::string::npos);
+        }
+        EXPECT_EQ(ReadBytes(scratch.path / L"report.txt"), earlier);
+        EXPECT_EQ(ReadBytes(scratch.path / L"Pimbrel-test-report.txt"), earlier);
+        std::vector<std::string> files;
+        for (const auto &entry : fs::directory_iterator(scratch.path))
+            files.push_back(Utf8(entry.path().filename().wstring()));
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"Pimbrel-test-report.txt", "alone", "report.txt",
+                                                   "tests"}));
+    }
+}
+
 // Double-clicked, RunTests.exe or run-tests.cmd gets a console made for it alone, which closes as
 // it ends: it says so and waits for a key. Started from a prompt or a script, whose console it
-// shares, it never waits. Each is started with a console of its own here, as Explorer starts it,
-// a refused argument making the run short; RunnerProbe.exe --console plays the user at that
-// console.
+// shares, or with its input redirected, as automation starts it, it never waits. Each is started
+// with a console of its own here, as Explorer starts it, alone in its folder, so that it runs
+// nothing; RunnerProbe.exe --console plays the user at that console.
 TEST(Runner, WaitsForAKeyOnlyInAConsoleMadeForItAlone)
 {
     const Scratch scratch(L"console");
-    PlaceRunner(scratch.path, {L"passes_test"});
+    PlaceRunner(scratch.path, {});
     fs::copy_file(PathBesideExe(L"run-tests.cmd"), scratch.path / L"run-tests.cmd");
     const std::wstring runner = L"\"" + (scratch.path / L"RunTests.exe").wstring() + L"\"",
                        script = L"\"" + (scratch.path / L"run-tests.cmd").wstring() + L"\"";
+    const fs::path report = scratch.path / L"report.txt";
     // run-tests.cmd knows that it was double-clicked from cmd's own command line, %cmdcmdline%;
     // the cmd of Wine 8.0 and 10.0 has none, and there it cannot tell.
     ConsoleProcess probe(CommandLine{L"cmd.exe /d /c echo [%cmdcmdline%]"});
@@ -749,45 +963,65 @@ TEST(Runner, WaitsForAKeyOnlyInAConsoleMadeForItAlone)
     {
         const char *how;
         std::wstring commandLine;
+        bool redirected; // its input, output and error NUL
         bool waits;
     };
     const Case cases[] = {
-        {"RunTests.exe double-clicked", runner + L" --no-such-option", true},
+        {"RunTests.exe double-clicked", runner + L" report.txt", false, true},
         // CreateProcessW runs a batch file in cmd, as Explorer does.
-        {"run-tests.cmd double-clicked", script + L" --no-such-option", knowsItsLine},
-        {"run-tests.cmd typed at a prompt",
-         L"cmd.exe /d /k \"" + script + L" --no-such-option & exit\"", false},
-        {"RunTests.exe started by a script", L"cmd.exe /d /c \"" + runner + L" --no-such-option\"",
+        {"run-tests.cmd double-clicked", script + L" report.txt", false, knowsItsLine},
+        {"run-tests.cmd typed at a prompt", L"cmd.exe /d /k \"" + script + L" report.txt & exit\"",
+         false, false},
+        {"RunTests.exe started by a script", L"cmd.exe /d /c \"" + runner + L" report.txt\"", false,
          false},
+        {"RunTests.exe with its input redirected", runner + L" report.txt", true, false},
     };
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.how);
-        ConsoleProcess started(CommandLine{c.commandLine}, scratch.path.wstring(),
-                               CREATE_NEW_CONSOLE);
-        if (!c.waits)
+        fs::remove(report);
+        StartedProcess started;
+        if (c.redirected)
         {
-            const std::optional<DWORD> code = started.Exit(kMachineWaitMs);
-            ASSERT_TRUE(code) << "it waits: " << started.Output();
-            EXPECT_NE(started.Output().find("Usage: run-tests.cmd"), std::string::npos)
-                << started.Output();
-            continue;
+            // Input, output and error from and to NUL, as a script's "< nul > nul" gives them.
+            SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+            const UniqueFileHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                                                   FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                                   OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(nul);
+            STARTUPINFOW si{};
+            si.cb = sizeof si;
+            si.dwFlags = STARTF_USESTDHANDLES;
+            si.hStdInput = si.hStdOutput = si.hStdError = nul.get();
+            std::wstring commandLine = c.commandLine;
+            PROCESS_INFORMATION pi{};
+            ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                                       CREATE_NEW_CONSOLE, nullptr, scratch.path.c_str(), &si,
+                                       &pi));
+            CloseHandle(pi.hThread);
+            started = {UniqueKernelHandle(pi.hProcess), pi.dwProcessId, pi.dwThreadId};
         }
-        // It asks whose its console is first thing, before it prints: the user joins it only then,
-        // as joining makes it shared.
-        ASSERT_TRUE(WaitFor([&] { return !started.Output().empty(); })) << "it printed nothing";
-        ConsoleProcess user(
-            PathBesideExe(L"RunnerProbe.exe"),
-            {L"--console", std::to_wstring(started.Id()), L"Press a key to close this window."}, {},
-            DETACHED_PROCESS);
-        const std::optional<DWORD> pressed = user.Exit(2 * kMachineWaitMs);
-        ASSERT_TRUE(pressed) << "the user at the console did not end";
-        SCOPED_TRACE("the user at the console saw:\n" + user.Output() + "\nit printed:\n" +
-                     started.Output());
-        ASSERT_EQ(*pressed, 0u);
-        const std::optional<DWORD> code = started.Exit(kMachineWaitMs);
-        ASSERT_TRUE(code) << "it did not end after the key";
-        EXPECT_EQ(*code, kNotRun);
+        else
+            started = StartCommandLine(c.commandLine, nullptr, scratch.path.wstring(),
+                                       CREATE_NEW_CONSOLE);
+        const HANDLE process = started.process.get();
+        const ScopeExit end([&] { EndProcess(process, nullptr, 0); });
+        // It asks whose its console is first thing, before it opens the report: the user joins
+        // it only then, as joining makes it shared.
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(report); })) << "it wrote no report";
+        if (c.waits)
+        {
+            ConsoleProcess user(PathBesideExe(L"RunnerProbe.exe"),
+                                {L"--console", std::to_wstring(started.processId),
+                                 L"Press a key to close this window."},
+                                {}, DETACHED_PROCESS);
+            const std::optional<DWORD> pressed = user.Exit(2 * kMachineWaitMs);
+            ASSERT_TRUE(pressed) << "the user at the console did not end";
+            ASSERT_EQ(*pressed, 0u) << "the user at the console saw:\n" << user.Output();
+        }
+        const bool ended = WaitForSingleObject(process, kMachineWaitMs) == WAIT_OBJECT_0;
+        ASSERT_TRUE(ended) << (c.waits ? "it did not end after the key" : "it waits");
+        EXPECT_NE(ReadBytes(report).find("Nothing was run"), std::string::npos);
     }
     std::printf("[ NOTE     ] consoles of %s\n", SystemName().c_str());
 }

@@ -309,7 +309,8 @@ TEST(DpiScope, TakenContextHoldsForTheScopeARefusedOneIsReported)
 {
     const DpiCalls dpi = DpiCalls::Get();
     if (!dpi.Supported())
-        GTEST_SKIP() << "no SetThreadDpiAwarenessContext here (before Windows 10 1607)";
+        GTEST_SKIP() << "no SetThreadDpiAwarenessContext here (before Windows 10 1607); nothing "
+                        "to do on Windows that old";
     using GetContext = DPI_AWARENESS_CONTEXT(WINAPI *)();
     const auto getContext = reinterpret_cast<GetContext>(reinterpret_cast<void *>(
         GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetThreadDpiAwarenessContext")));

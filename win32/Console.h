@@ -26,13 +26,17 @@ inline void Print(std::wstring_view text, DWORD standard = STD_OUTPUT_HANDLE)
 }
 
 // Whether this process's console was made for it alone, as Windows makes one for a program
-// started by a double-click: no prompt and no script shares it. ours counts the processes of the
-// console that are this run's own (2 for a program and the cmd that a double-clicked batch file
-// runs in). Asked first thing: the programs it starts later share its console.
+// started by a double-click: no prompt and no script shares it, and its input comes from it. ours
+// counts the processes of the console that are this run's own (2 for a program and the cmd that a
+// double-clicked batch file runs in). A program whose input is redirected (< nul, a pipe) has no
+// user at its console: a service or a CI runner without a console of its own starts each program
+// so, with a console made for it that nobody sees. Asked first thing: the programs it starts
+// later share its console.
 inline bool ConsoleOfItsOwn(DWORD ours = 1)
 {
-    DWORD ids[4]{};
-    return GetConsoleProcessList(ids, 4) == ours;
+    DWORD ids[4]{}, mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) &&
+           GetConsoleProcessList(ids, 4) == ours;
 }
 
 // Says "Press a key to close this window." and waits for a key, so that what was printed stays on
