@@ -4,7 +4,7 @@
 // from it. Plain data of fixed size, so that it crosses to another process as it stands.
 #pragma once
 
-#include "app/LastLookMessage.h"
+#include "scripting/LastLookMessage.h"
 #include "app/Strip.h"
 #include "host/DesktopView.h"
 #include "host/ZelkCtrl2015.h"

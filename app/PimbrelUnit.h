@@ -7,7 +7,7 @@
 #include "widgets/Image.h"
 #include "widgets/Timer.h"
 
-#include "app/LastLookMessage.h"
+#include "scripting/LastLookMessage.h"
 #include "app/LookRecord.h"
 #include "win32/DpiAwareness.h"
 

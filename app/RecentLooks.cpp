@@ -13,10 +13,7 @@ namespace
 
 // How long the monitor waits for the asking window to take its records: as long as it waits for
 // the CAD program's answer, so that a stuck asker holds the monitor up no longer than that.
-constexpr UINT kTakeTimeoutMs = 500;
-// How long the asker waits for the monitor, which may itself be waiting that long for the CAD
-// program when asked.
-constexpr UINT kAskTimeoutMs = 2000;
+constexpr UINT kTakeTimeoutMs = kAnswerTimeoutMs;
 
 struct Asked
 {

@@ -50,6 +50,10 @@ struct RecentLooks
     const wchar_t *field = nullptr;
 };
 
+// How long the asker waits for the monitor, which may itself be waiting for the CAD program's
+// answer when asked.
+inline constexpr UINT kAskTimeoutMs = 2000;
+
 // The asker's side: asks the monitor window for the records of its last looks.
 RecentLooks AskRecentLooks(HWND monitor);
 

@@ -83,16 +83,7 @@ StepTimes StepsOf(const pimbrel::LookRecord &record)
 
 BOOL CALLBACK FindMain(HWND h, LPARAM found)
 {
-    wchar_t name[256]{};
-    GetClassNameW(h, name, 255);
-    if (name != kCadMainClass)
-        return TRUE;
-    wchar_t title[256]{};
-    if (GetWindowTextW(h, title, 255) == 0)
-        return TRUE;
-    const std::wstring_view t(title);
-    if (std::ranges::none_of(kCadTitlePrefixes,
-                             [t](std::wstring_view p) { return t.starts_with(p); }))
+    if (!IsCadMainWindow(h))
         return TRUE;
     *reinterpret_cast<HWND *>(found) = h;
     return FALSE;

@@ -18,7 +18,8 @@
 # package target, as docs/release.md builds a release). Usage:
 #   cmake -D SOURCE=<source dir> -D DIR=<dir> -D NAME=<archive name without .zip>
 #         [-D TESTS_NAME=<test archive name without .zip>] [-D PROGRAMS=<targets>]
-#         [-D BUILD=<build tree of SOURCE>] -D PRESET=<configure preset> -P rebuild-package.cmake
+#         [-D BUILD=<build tree of SOURCE>] [-D SEND_TO=<PIMBREL_SEND_TO of the first build>]
+#         -D PRESET=<configure preset> -P rebuild-package.cmake
 file(REMOVE_RECURSE ${DIR})
 file(MAKE_DIRECTORY ${DIR})
 
@@ -89,7 +90,7 @@ cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
 function(build_package folder tz mask)
     set(run sh -c "umask ${mask} && exec \"$@\"" sh ${CMAKE_COMMAND} -E env ${time} TZ=${tz})
     execute_process(COMMAND ${run} ${CMAKE_COMMAND} --preset ${PRESET} -D BUILD_TESTING=${testing}
-            ${only_programs}
+            ${only_programs} "-D PIMBREL_SEND_TO=${SEND_TO}"
         WORKING_DIRECTORY ${folder} OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
     execute_process(COMMAND ${run} ${CMAKE_COMMAND} --build --preset ${PRESET} --parallel ${cores}
             --target ${targets}

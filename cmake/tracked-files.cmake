@@ -1,11 +1,11 @@
 # Included by CMakeLists.txt and unpack-package.cmake: pimbrel_shipped_sources(SOURCE OUT) sets OUT
-# to the files of docs/ and examples/ that the release archive ships (docs' pages and pictures,
-# the examples' sources), relative to SOURCE, as git tracks them: a file lying untracked in those
+# to the files of docs/, scripting/ and examples/ that the release archive ships (docs' pages and
+# pictures, the headers scripts include, the examples' sources), relative to SOURCE, as git tracks them: a file lying untracked in those
 # folders is never shipped. Where git cannot read SOURCE as a checkout of its own (an unpacked
 # source archive) there is nothing untracked to tell apart, and the folders' files are taken.
 # Each commit or git add changes git's index, which makes CMakeLists.txt configure again.
 function(pimbrel_shipped_sources source out)
-    set(pattern "^(docs/.*\\.(md|png)|examples/.*\\.(cpp|h))$")
+    set(pattern "^(docs/.*\\.(md|png)|(scripting|examples)/.*\\.(cpp|h))$")
     find_program(git NAMES git)
     set(failed 1)
     if(git)
@@ -26,7 +26,7 @@ function(pimbrel_shipped_sources source out)
     if(NOT failed)
         # core.quotePath off: names as they are, not octal escapes.
         execute_process(COMMAND ${git} -C ${source} -c core.quotePath=false ls-files -- docs
-                examples
+                scripting examples
             OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
         string(REPLACE "\n" ";" files "${listing}")
         file(REAL_PATH "${index}" index BASE_DIRECTORY ${source})
@@ -34,7 +34,8 @@ function(pimbrel_shipped_sources source out)
             set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${index})
         endif()
     else()
-        file(GLOB_RECURSE files RELATIVE ${source} ${source}/docs/* ${source}/examples/*)
+        file(GLOB_RECURSE files RELATIVE ${source} ${source}/docs/* ${source}/scripting/*
+            ${source}/examples/*)
     endif()
     list(FILTER files INCLUDE REGEX "${pattern}")
     list(SORT files)

@@ -4,7 +4,7 @@
 // read BUSY (the command's response was on the screen) or LATER_MS have passed (the settling time:
 // a CAD program takes a moment to draw its response); after a look that the CAD program did not
 // answer, it starts that over from the first look answered again. It follows the first monitor
-// window it finds (see FreshReady.h and LastLookMessage.h, copied with this file), prints each new
+// window it finds (see scripting/FreshReady.h and scripting/LastLookMessage.h), prints each new
 // status line text and tells the outcome by its exit code:
 //   WaitForReady [TIMEOUT_MS [LATER_MS]]    (30000 and 500 by default)
 //   0  the status line reads READY, from a look that saw the command
@@ -14,9 +14,11 @@
 //   4  windows of the monitor's class and caption answer only 0: none knows the message (an
 //      older Pimbrel, or another program's window)
 //   5  the arguments are not whole milliseconds from 0 to 86400000
-// Build (C++17, user32 only), for example with MinGW-w64, which links user32 by default:
-//   x86_64-w64-mingw32-g++ -std=c++17 -O2 -static -municode -o WaitForReady.exe WaitForReady.cpp
-#include "FreshReady.h"
+// Build (C++17, user32 only) from the folder that holds examples/ and scripting/, for example with
+// MinGW-w64, which links user32 by default:
+//   x86_64-w64-mingw32-g++ -std=c++17 -O2 -static -municode -I. -o WaitForReady.exe
+//       examples/WaitForReady.cpp
+#include "scripting/FreshReady.h"
 
 #include <windows.h>
 

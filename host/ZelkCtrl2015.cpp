@@ -16,28 +16,12 @@ HWND ZelkOutputWinHandle = nullptr;
 namespace
 {
 
-// Class names and titles are read into 256 units with a count of 255, as the CAD program's
-// windows have always been matched; the buffer starts zeroed so it is always terminated.
-using NameBuffer = wchar_t[256];
-constexpr int kNameCount = 255;
-
 BOOL CALLBACK EnumWindowProcMainWin(HWND h, LPARAM) noexcept
 {
-    NameBuffer className{};
-    GetClassNameW(h, className, kNameCount);
-    if (className != kCadMainClass)
+    if (!IsCadMainWindow(h))
         return TRUE;
-    NameBuffer title{};
-    if (GetWindowTextW(h, title, kNameCount) == 0)
-        return TRUE;
-    const std::wstring_view t(title);
-    if (std::ranges::any_of(kCadTitlePrefixes,
-                            [t](std::wstring_view p) { return t.starts_with(p); }))
-    {
-        ZelkMainWinHandle = h;
-        return FALSE;
-    }
-    return TRUE;
+    ZelkMainWinHandle = h;
+    return FALSE;
 }
 
 BOOL CALLBACK EnumCWinProc_CommandWinHandle(HWND h, LPARAM) noexcept

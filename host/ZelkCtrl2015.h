@@ -3,10 +3,12 @@
 // copy of a rectangle of the screen. Talks to the CAD application only through the window system.
 #pragma once
 
+#include "scripting/LastLookMessage.h"
 #include "widgets/Graphics.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,12 +28,38 @@ inline constexpr std::wstring_view kCadTitlePrefixes[] = {L"DraftSight - [",
                                                           L"ARES Commander 2015 - ["};
 inline constexpr std::wstring_view kCommandWindowText = L"CFxCommandWindowWindow";
 
-// How long one reading of a window's text (both of its messages together) may wait for the
-// other program's answer. A CAD program's window thread is often busy for a moment (a redraw, a
-// regeneration, an autosave) and answers late but answers; a window silent for longer counts as
-// not answering. Half a second holds the monitor's own painting and timer up for at most five
-// ticks, while messages sent to the monitor are answered during the wait all the same.
-constexpr UINT kAnswerTimeoutMs = 500;
+// Class names and titles are read into 256 units with a count of 255, as the CAD program's
+// windows have always been matched: at most 254 characters, what precedes the first NUL.
+using NameBuffer = wchar_t[256];
+inline constexpr int kNameCount = 255;
+
+// A window's class name read so into name, empty when it cannot be read. It allocates nothing,
+// so an enumeration callback may call it.
+inline std::wstring_view ClassNameOf(HWND h, NameBuffer &name) noexcept
+{
+    name[0] = L'\0';
+    GetClassNameW(h, name, kNameCount);
+    return name;
+}
+
+// Whether h is the CAD program's main window: of class kCadMainClass, its title beginning with
+// one of kCadTitlePrefixes. Both read as above; allocates nothing.
+inline bool IsCadMainWindow(HWND h) noexcept
+{
+    NameBuffer name;
+    if (ClassNameOf(h, name) != kCadMainClass)
+        return false;
+    NameBuffer title{};
+    if (GetWindowTextW(h, title, kNameCount) == 0)
+        return false;
+    const std::wstring_view t(title);
+    return std::ranges::any_of(kCadTitlePrefixes,
+                               [t](std::wstring_view p) { return t.starts_with(p); });
+}
+
+// How long one reading of a window's text may wait for the other program's answer: the bound
+// the monitor promises scripts, which therefore lives with what they include.
+using pimbrel::kAnswerTimeoutMs;
 // Longest text read from another window, whatever length it claims.
 constexpr int kMaxWindowTextLength = 4096;
 

@@ -1,3 +1,4 @@
+// The records' clock read: the counter's frequency, and this process's start time moved onto it.
 #include "report/Clock.h"
 
 #include "app/LookRecord.h"

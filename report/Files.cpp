@@ -1,3 +1,4 @@
+// Writing the report's files: bytes through the extended path form, the strip as a 24-bit .bmp.
 #include "report/Files.h"
 
 #include "win32/Paths.h"

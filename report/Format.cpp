@@ -1,6 +1,5 @@
+// The report's small words, as it writes numbers, places and handles.
 #include "report/Format.h"
-
-#include <cstring>
 
 std::wstring Quoted(std::wstring_view text)
 {
@@ -26,11 +25,6 @@ std::wstring PointText(POINT p)
 std::wstring HandleText(HWND h)
 {
     return Format(L"0x%llX", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(h)));
-}
-
-std::wstring MessageOf(const std::exception &e)
-{
-    return std::wstring(e.what(), e.what() + std::strlen(e.what()));
 }
 
 const wchar_t *YesNo(bool b)

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <string_view>
 
@@ -20,8 +19,5 @@ std::wstring Hex(BYTE b);
 std::wstring RectText(const RECT &r);
 std::wstring PointText(POINT p);
 std::wstring HandleText(HWND h);
-
-// An error's message, ASCII as this program's and the standard library's are.
-std::wstring MessageOf(const std::exception &e);
 
 const wchar_t *YesNo(bool b);

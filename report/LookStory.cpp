@@ -1,5 +1,7 @@
+// One record told in the report's words: the verdict, the reason, then each step the look took.
 #include "report/LookStory.h"
 
+#include "app/PimbrelUnit.h"
 #include "app/Strip.h"
 #include "host/ZelkCtrl2015.h"
 #include "report/Clock.h"
@@ -14,6 +16,15 @@ namespace
 
 using pimbrel::LookRecord;
 using pimbrel::Reason;
+
+// The CAD main window's title prefixes as the searches take them, quoted: "A" or "B".
+std::wstring TitlePrefixes()
+{
+    std::wstring text;
+    for (const std::wstring_view prefix : kCadTitlePrefixes)
+        text += (text.empty() ? L"" : L" or ") + Quoted(prefix);
+    return text;
+}
 
 const wchar_t *AwarenessName(std::int32_t a)
 {
@@ -93,11 +104,14 @@ std::wstring ReasonText(const LookRecord &r, DWORD cadProcess)
     switch (r.reason)
     {
     case Reason::NoCadWindow:
-        why = L"no top-level window of class \"Qt5QWindowIcon\" whose title begins \"DraftSight - "
-              L"[\" or \"ARES Commander 2015 - [\" (is the CAD program running?)";
+        why = L"no top-level window of class " + Quoted(kCadMainClass) + L" whose title begins " +
+              TitlePrefixes() +
+              (r.main ? L" (the CAD program has closed: the monitor keeps the windows it found "
+                        L"last, and they are gone)"
+                      : L" (is the CAD program running?)");
         break;
     case Reason::NoCommandWindow:
-        why = L"no window with the text \"CFxCommandWindowWindow\" in the CAD main window";
+        why = L"no window with the text " + Quoted(kCommandWindowText) + L" in the CAD main window";
         break;
     case Reason::NoInputWindow:
         why = L"the command window has no second child";
@@ -190,18 +204,25 @@ std::wstring ScriptVerdict(pimbrel::Verdict verdict)
 std::wstring CornerText(const LookRecord &r)
 {
     if (r.reason == Reason::Hung)
-        return L"\"(Not Responding)\": the CAD program was not asked";
+        return Quoted(kNoAnswerText) + L": the CAD program was not asked";
     if (!r.ended[pimbrel::kCornerText])
         return L"empty: the look did not get to the probe points";
     if (!r.answered)
-        return L"\"(Not Responding)\": no answer within " + std::to_wstring(kAnswerTimeoutMs) +
+        return Quoted(kNoAnswerText) + L": no answer within " + std::to_wstring(kAnswerTimeoutMs) +
                L" ms";
     if (!r.cornerIsCad)
         return Format(L"%lu characters of a window of another program (not written here)",
                       static_cast<unsigned long>(r.cornerLength));
-    const std::wstring_view kept(r.corner); // the first kCornerKept characters at most
-    return Format(L"%lu characters", static_cast<unsigned long>(r.cornerLength)) +
-           (kept.empty() ? L"" : L", beginning " + Quoted(kept));
+    return TextStart(r.cornerLength, r.corner);
+}
+
+// A window of the searches in words: one the monitor kept from an earlier look and found gone
+// at this one says so, as the reason does.
+std::wstring FoundText(HWND h, bool goneAtTheLook, DWORD cadProcess)
+{
+    return h && goneAtTheLook
+               ? L"window " + HandleText(h) + L", found at an earlier look and gone at this one"
+               : WindowText(h, cadProcess);
 }
 
 } // namespace
@@ -216,15 +237,20 @@ void WriteLook(Report &out, const LookRecord &r, DWORD cadProcess)
     out.Line(L"corner-text line: " + CornerText(r));
     out.Line(L"preview shown: " + std::wstring(YesNo(pimbrel::StripShown(r))));
 
-    out.Section(L"Step 1: the CAD main window (top-level, class \"Qt5QWindowIcon\", title "
-                L"beginning \"DraftSight - [\" or \"ARES Commander 2015 - [\")");
-    out.Line(L"main window: " + WindowText(r.main, cadProcess));
-    out.Section(L"Step 2: the command window (text \"CFxCommandWindowWindow\") and the input "
-                L"window (its second child)");
+    out.Section(L"Step 1: the CAD main window (top-level, class " + Quoted(kCadMainClass) +
+                L", title beginning " + TitlePrefixes() + L")");
+    // The reason tells which of the kept windows the look found gone: the last one still there
+    // names what is missing after it.
+    const bool mainGone = r.reason == Reason::NoCadWindow;
+    const bool commandGone = mainGone || r.reason == Reason::NoCommandWindow;
+    const bool inputGone = commandGone || r.reason == Reason::NoInputWindow;
+    out.Line(L"main window: " + FoundText(r.main, mainGone, cadProcess));
+    out.Section(L"Step 2: the command window (text " + Quoted(kCommandWindowText) +
+                L") and the input window (its second child)");
     if (!r.main)
         out.Line(L"with no main window the search looks at the top-level windows");
-    out.Line(L"command window: " + WindowText(r.command, cadProcess));
-    out.Line(L"input window: " + WindowText(r.input, cadProcess));
+    out.Line(L"command window: " + FoundText(r.command, commandGone, cadProcess));
+    out.Line(L"input window: " + FoundText(r.input, inputGone, cadProcess));
 
     out.Section(L"Step 3: the input window");
     if (!r.ended[pimbrel::kChecks] || !r.input)
@@ -283,7 +309,9 @@ void WriteLook(Report &out, const LookRecord &r, DWORD cadProcess)
         if (pimbrel::StripShown(r))
         {
             out.Line(L"reference byte (byte 0 of line 0) " + Hex(r.reference) +
-                     L"; examined: bytes 0 to 99 of lines 1 to 19 (the left third of each line)");
+                     Format(L"; examined: bytes 0 to %d of lines 1 to %d (the left third of each "
+                            L"line)",
+                            kStripWidth - 1, kStripHeight - 1));
             out.Line(r.differsLine < 0 ? L"every examined byte equals the reference byte"
                                        : Format(L"first differing byte: byte %d of line %d, ",
                                                 r.differsByte, r.differsLine) +

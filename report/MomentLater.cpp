@@ -1,3 +1,4 @@
+// What the report reads after the look: Windows, the monitors and the CAD program's windows now.
 #include "report/MomentLater.h"
 
 #include "host/Monitors.h"
@@ -55,7 +56,7 @@ void WriteMomentLater(Report &out, const LookRecord &r, DWORD cadProcess)
                        : std::wstring(L", display mode unknown")));
     }
 
-    out.Section(L"Top-level windows of class \"Qt5QWindowIcon\"");
+    out.Section(L"Top-level windows of class " + Quoted(kCadMainClass));
     bool any = false;
     for (HWND h = nullptr; (h = FindWindowExW(nullptr, h, kCadMainClass.data(), nullptr));)
     {

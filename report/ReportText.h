@@ -10,7 +10,7 @@ class Report
     {
         text_ += text + L"\r\n";
     }
-    void Section(const wchar_t *title)
+    void Section(const std::wstring &title)
     {
         Line();
         Line(title);

@@ -1,11 +1,13 @@
+// Finding the look to write: the running monitor's last record before the report, or our own.
 #include "report/Source.h"
 
 #include "app/PimbrelUnit.h"
 #include "app/RecentLooks.h"
-#include "examples/FreshReady.h"
 #include "report/Clock.h"
 #include "report/Format.h"
 #include "report/WindowText.h"
+#include "scripting/FreshReady.h"
+#include "win32/ExceptionText.h"
 
 #include <windows.h>
 
@@ -34,7 +36,8 @@ Source LookOfTheRunningMonitor(std::int64_t startedAt)
     case Outcome::Records:
         break;
     case Outcome::NoAnswer:
-        return {std::nullopt, from + L"did not answer within 2 s"};
+        return {std::nullopt,
+                from + Format(L"did not answer within %g s", pimbrel::kAskTimeoutMs / 1000.0)};
     case Outcome::Refused:
         return {std::nullopt, from + L"runs at a higher integrity level than this report (as "
                                      L"administrator, say): Windows keeps the question from it"};
@@ -75,7 +78,7 @@ Source LookOfOurOwn(const std::wstring &why, Report &out)
     }
     catch (const std::exception &e)
     {
-        out.Line(L"The report's own look raised an error: " + MessageOf(e));
+        out.Line(L"The report's own look raised an error: " + ExceptionText(e));
         return {std::nullopt, why + L": the report made a look of its own, which failed."};
     }
     return {form.RecentLooks().back(),

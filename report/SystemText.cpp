@@ -1,3 +1,4 @@
+// Windows' version as RtlGetVersion gives it (and Wine's), and a monitor's DPI from shcore.
 #include "report/SystemText.h"
 
 #include "report/Format.h"

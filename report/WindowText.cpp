@@ -1,17 +1,12 @@
+// A window in the report's words: its class, a caption where the report may give one, its process.
 #include "report/WindowText.h"
 
 #include "app/LookRecord.h"
+#include "host/ZelkCtrl2015.h"
 #include "report/Format.h"
-#include "win32/UniqueHandle.h"
+#include "win32/ProcessImage.h"
 
 #include <algorithm>
-
-std::wstring ClassOf(HWND h)
-{
-    wchar_t name[256]{};
-    GetClassNameW(h, name, 255);
-    return name;
-}
 
 std::wstring TitleOf(HWND h)
 {
@@ -28,11 +23,11 @@ std::wstring TitleOf(HWND h)
     }
 }
 
-std::wstring TextStart(std::wstring_view text)
+std::wstring TextStart(size_t length, std::wstring_view start)
 {
-    std::wstring start(text.substr(0, pimbrel::kCornerKept));
-    return Format(L"%zu characters", text.size()) +
-           (text.empty() ? L"" : L", beginning " + Quoted(start));
+    const std::wstring_view kept = start.substr(0, pimbrel::kCornerKept);
+    return Format(L"%zu characters", length) +
+           (kept.empty() ? L"" : L", beginning " + Quoted(kept));
 }
 
 DWORD ProcessIdOf(HWND h)
@@ -45,14 +40,9 @@ DWORD ProcessIdOf(HWND h)
 std::wstring ProcessText(DWORD id)
 {
     std::wstring text = Format(L"process %lu", id);
-    const UniqueKernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
-    wchar_t path[MAX_PATH]{};
-    DWORD size = MAX_PATH;
-    if (process && QueryFullProcessImageNameW(process.get(), 0, path, &size))
-    {
-        const std::wstring_view p(path, size);
-        text += L" (" + std::wstring(p.substr(p.find_last_of(L"\\/") + 1)) + L")";
-    }
+    const std::wstring path = ProcessImagePath(id);
+    if (!path.empty())
+        text += L" (" + path.substr(path.find_last_of(L"\\/") + 1) + L")";
     return text;
 }
 
@@ -63,10 +53,14 @@ std::wstring WindowText(HWND h, DWORD cadProcess)
     if (!IsWindow(h))
         return L"window " + HandleText(h) + L" (gone since)";
     const DWORD process = ProcessIdOf(h);
-    std::wstring text = L"window " + HandleText(h) + L", class " + Quoted(ClassOf(h));
+    NameBuffer name;
+    std::wstring text = L"window " + HandleText(h) + L", class " + Quoted(ClassNameOf(h, name));
     const HWND top = GetAncestor(h, GA_ROOT);
     if (process == cadProcess)
-        text += L", text of " + TextStart(TitleOf(h));
+    {
+        const std::wstring title = TitleOf(h);
+        text += L", text of " + TextStart(title.size(), title);
+    }
     else if (top == h)
         text += L", title " + Quoted(TitleOf(h));
     else

@@ -7,16 +7,13 @@
 #include <string>
 #include <string_view>
 
-// Read as the monitor's searches read them: 256 units, a count of 255 (a class name has at most
-// 256 characters).
-std::wstring ClassOf(HWND h);
-
 // The whole caption, however long: a buffer it fills to the last unit may have cut it. For another
 // program's window GetWindowTextW reads the caption the window system keeps, sending no message.
 std::wstring TitleOf(HWND h);
 
-// A text of the CAD program's as the report gives it: its length and first characters.
-std::wstring TextStart(std::wstring_view text);
+// A text of the CAD program's as the report gives it: its length and its first characters, as
+// many as a record keeps (kCornerKept) of start.
+std::wstring TextStart(size_t length, std::wstring_view start);
 
 DWORD ProcessIdOf(HWND h);
 std::wstring ProcessText(DWORD id);

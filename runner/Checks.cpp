@@ -1,9 +1,10 @@
 // Finding the test programs beside the runner and the windows that would be in the tests' way.
 #include "runner/Checks.h"
 
-#include "examples/FreshReady.h"
+#include "scripting/FreshReady.h"
 #include "host/ZelkCtrl2015.h"
 #include "win32/Paths.h"
+#include "win32/ProcessImage.h"
 #include "win32/UniqueHandle.h"
 
 #include <windows.h>
@@ -20,13 +21,9 @@ std::wstring ProgramOf(HWND window)
 {
     DWORD id = 0;
     GetWindowThreadProcessId(window, &id);
-    std::wstring program = L"process " + std::to_wstring(id);
-    const UniqueKernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
-    wchar_t path[32768];
-    DWORD size = static_cast<DWORD>(std::size(path));
-    if (process && QueryFullProcessImageNameW(process.get(), 0, path, &size))
-        program = std::wstring(path, size) + L", " + program;
-    return program;
+    const std::wstring program = L"process " + std::to_wstring(id);
+    const std::wstring path = ProcessImagePath(id);
+    return path.empty() ? program : path + L", " + program;
 }
 
 struct Found
@@ -41,13 +38,13 @@ BOOL CALLBACK Look(HWND window, LPARAM param) noexcept
     auto &found = *reinterpret_cast<Found *>(param);
     try
     {
-        wchar_t className[256]{};
-        GetClassNameW(window, className, static_cast<int>(std::size(className)));
+        NameBuffer className;
+        const std::wstring_view cls = ClassNameOf(window, className);
         // GetWindowTextW reads another program's caption as the system keeps it, and sends it
         // no message, so a hung program cannot hold the check up.
         wchar_t title[512]{};
         GetWindowTextW(window, title, static_cast<int>(std::size(title)));
-        const std::wstring_view cls(className), text(title);
+        const std::wstring_view text(title);
         // Any program may have a window of the monitor's class and caption: the monitor is the
         // one that answers as only a monitor does.
         pimbrel::LastLook look;
@@ -55,9 +52,7 @@ BOOL CALLBACK Look(HWND window, LPARAM param) noexcept
             pimbrel::AskLastLook(window, 1000, look) && pimbrel::AnswersAsMonitor(look))
             found.windows.push_back(L"a Pimbrel monitor window (\"Form2\") of " +
                                     ProgramOf(window));
-        else if (cls == kCadMainClass &&
-                 std::any_of(std::begin(kCadTitlePrefixes), std::end(kCadTitlePrefixes),
-                             [&](std::wstring_view prefix) { return text.starts_with(prefix); }))
+        else if (IsCadMainWindow(window))
             found.windows.push_back(L"a CAD window (\"" + std::wstring(text) + L"\") of " +
                                     ProgramOf(window));
         return TRUE;

@@ -3,27 +3,6 @@
 #include "runner/Text.h"
 #include "win32/Paths.h"
 
-namespace
-{
-
-// NAME-N.EXT beside NAME.EXT.
-std::wstring Numbered(const std::wstring &path, int n)
-{
-    const size_t slash = path.find_last_of(L"\\/");
-    const size_t dot = path.find_last_of(L'.');
-    const size_t cut = dot != std::wstring::npos && dot > slash + 1 ? dot : path.size();
-    return path.substr(0, cut) + L"-" + std::to_wstring(n) + path.substr(cut);
-}
-
-std::wstring TempFolder()
-{
-    wchar_t temp[MAX_PATH + 1]{};
-    const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
-    return std::wstring(temp, n <= MAX_PATH ? n : 0);
-}
-
-} // namespace
-
 Report::Report(const std::wstring &named, const std::wstring &folder)
 {
     const std::wstring asked = FullPath(named.empty() ? std::wstring(kDefaultReportName) : named);

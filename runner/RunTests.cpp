@@ -3,11 +3,14 @@
 // happens: what each program printed as it printed it (its beginning and its end, where it printed
 // much), whether it passed, and the display as PimbrelReport.exe sees it. Its exit code is 0 when
 // every program passed, otherwise how many failed; kNotRun when it ran nothing (see Usage).
+#include "report/FileNames.h"
 #include "runner/Checks.h"
 #include "runner/Report.h"
 #include "runner/RunInJob.h"
 #include "runner/Text.h"
 #include "win32/Paths.h"
+
+#include "SendTo.h"
 
 #include <windows.h>
 
@@ -20,6 +23,8 @@ namespace
 {
 
 constexpr int kNotRun = 100;
+// Set by run-tests.cmd when cmd was started for it alone, as a double-click starts it.
+constexpr wchar_t kScriptConsole[] = L"PIMBREL_SCRIPT_CONSOLE";
 constexpr ULONGLONG kDefaultLimitS = 600; // ten minutes: a whole program on a slow machine
 // A day: more than any test program needs, and far from where milliseconds could wrap.
 constexpr ULONGLONG kMaxLimitS = 86400;
@@ -141,8 +146,9 @@ void AddDisplay(const std::wstring &folder, Report &report)
     report.Line(L"===== the display: PimbrelReport.exe =====");
     // A file of this run's own, made empty here, so that a file of an earlier or a parallel run
     // can never be taken for this machine's display.
-    wchar_t temp[MAX_PATH + 1]{}, made[MAX_PATH + 1]{};
-    if (!GetTempPathW(MAX_PATH + 1, temp) || !GetTempFileNameW(temp, L"PTD", 0, made))
+    const std::wstring temp = TempFolder();
+    wchar_t made[MAX_PATH + 1]{};
+    if (temp.empty() || !GetTempFileNameW(temp.c_str(), L"PTD", 0, made))
     {
         report.Line(L"No file for the display could be made in the temporary folder: " +
                     ErrorText(GetLastError()));
@@ -174,9 +180,7 @@ void AddDisplay(const std::wstring &folder, Report &report)
     report.Write(text);
 }
 
-} // namespace
-
-int wmain(int argc, wchar_t **argv)
+int Run(int argc, wchar_t **argv)
 {
     // Inherited by every program it starts: one that cannot load (a DLL or an entry point
     // missing) or that crashes outside a job then ends at once with its status, where the system
@@ -272,6 +276,22 @@ int wmain(int argc, wchar_t **argv)
         std::to_wstring(passed) + L" of " + std::to_wstring(total) + L" test programs passed";
     report.Line(L"");
     report.Line(summary);
-    Print(summary + L". Please send \"" + report.Path() + L"\"\r\n");
+    Print(summary + L". Please send \"" + report.Path() + L"\" " + kSendTo + L".\r\n");
     return total - passed;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t **argv)
+{
+    // run-tests.cmd, double-clicked, says so: its cmd shares the console made for the two of
+    // them. The programs it runs must not take that for their own.
+    wchar_t script[2]{};
+    const bool byScript = GetEnvironmentVariableW(kScriptConsole, script, 2) == 1;
+    SetEnvironmentVariableW(kScriptConsole, nullptr);
+    const bool ownConsole = ConsoleOfItsOwn(byScript ? 2 : 1);
+    const int code = Run(argc, argv);
+    if (ownConsole)
+        WaitForAKey();
+    return code;
 }

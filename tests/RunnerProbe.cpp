@@ -7,12 +7,16 @@
 // it is gone. Copied as PimbrelReport.exe, it writes a display into the file named, or, where
 // PIMBREL_PROBE_DISPLAY is "none", writes nothing and ends with 3. Built with
 // PIMBREL_PROBE_NEEDS_DLL, it imports a function of RunnerProbeDll.dll, so that it cannot load
-// where that DLL is not beside it.
+// where that DLL is not beside it. As RunnerProbe.exe --console PID TEXT, started without a console
+// of its own, it joins the console of process PID, waits until TEXT is on its screen and then
+// presses a key there, as the user at that console would: it ends with 0 once it has, 1 if TEXT
+// never came, 2 if it cannot join or press, 3 if the process ended without the key.
 #include "win32/UniqueHandle.h"
 
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 
 #ifdef PIMBREL_PROBE_NEEDS_DLL
@@ -68,11 +72,81 @@ bool StartHangingChild(const std::wstring &probe)
     return true;
 }
 
+// The screen of this process's console, its lines up to the cursor's.
+std::wstring Screen()
+{
+    const UniqueFileHandle out(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                           OPEN_EXISTING, 0, nullptr));
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!out || !GetConsoleScreenBufferInfo(out.get(), &info))
+        return {};
+    std::wstring text(static_cast<size_t>(info.dwSize.X) * (info.dwCursorPosition.Y + 1), L' ');
+    DWORD n = 0;
+    ReadConsoleOutputCharacterW(out.get(), text.data(), static_cast<DWORD>(text.size()), {0, 0},
+                                &n);
+    text.resize(n);
+    return text;
+}
+
+int PressKeyWhenShown(DWORD id, const std::wstring &shown)
+{
+    const UniqueKernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, id));
+    // A process starting: the machine's speed alone decides when it has its console, and then
+    // writes the line.
+    const ULONGLONG end = GetTickCount64() + 30000;
+    while (process && !AttachConsole(id) && GetTickCount64() < end)
+        Sleep(20);
+    DWORD ids[1];
+    if (!process || !GetConsoleProcessList(ids, 1))
+    {
+        std::printf("cannot join the console of process %lu: error %lu\n", id, GetLastError());
+        return 2;
+    }
+    std::wstring screen;
+    while ((screen = Screen()).find(shown) == std::wstring::npos)
+    {
+        if (GetTickCount64() >= end)
+        {
+            std::printf("not on the screen; it shows:\n%ls\n", screen.c_str());
+            return 1;
+        }
+        Sleep(20);
+    }
+    // A program that only said it waits would end now, without the key.
+    if (WaitForSingleObject(process.get(), 1000) != WAIT_TIMEOUT)
+    {
+        std::printf("it ended without the key\n");
+        return 3;
+    }
+    const UniqueFileHandle in(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
+    INPUT_RECORD keys[2]{};
+    for (INPUT_RECORD &key : keys)
+    {
+        key.EventType = KEY_EVENT;
+        key.Event.KeyEvent.wRepeatCount = 1;
+        key.Event.KeyEvent.wVirtualKeyCode = VK_SPACE;
+        key.Event.KeyEvent.uChar.UnicodeChar = L' ';
+    }
+    keys[0].Event.KeyEvent.bKeyDown = TRUE;
+    DWORD written = 0;
+    if (!in || !WriteConsoleInputW(in.get(), keys, 2, &written) || written != 2)
+    {
+        std::printf("cannot press a key there: error %lu\n", GetLastError());
+        return 2;
+    }
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t **argv)
 {
     const std::wstring name = OwnName();
+    if (argc == 4 && std::wstring(argv[1]) == L"--console")
+        return PressKeyWhenShown(std::wcstoul(argv[2], nullptr, 10), argv[3]);
     if (argc == 2 && std::wstring(argv[1]) == L"--child")
     {
         // Holds the event as long as it lives, and says so.

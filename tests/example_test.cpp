@@ -1,14 +1,14 @@
 // The example users copy to read the monitor's verdict from a script (examples/WaitForReady.cpp),
 // built with the project and run as a separate program against the real Pimbrel.exe beside the
 // stand-in: what it prints and its exit code must follow what the monitor shows, so that the
-// example cannot go stale. Its wait (examples/FreshReady.h) is also run in this process, as a
+// example cannot go stale. Its wait (scripting/FreshReady.h) is also run in this process, as a
 // script that reads the monitor from its own process does: a process start under Wine takes
 // longer than a look, and would hide a READY taken from a look made before the command. So is the
 // rule of docs/scripting.md, followed to the letter by a script of this file's own.
 #include "app/LookRecord.h"
 #include "app/RecentLooks.h"
 #include "app/Strip.h"
-#include "examples/FreshReady.h"
+#include "scripting/FreshReady.h"
 #include "host/ZelkCtrl2015.h"
 #include "testsupport/ConsoleProcess.h"
 #include "testsupport/MonitorProcess.h"

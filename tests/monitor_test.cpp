@@ -4,7 +4,7 @@
 #include "app/PimbrelUnit.h"
 #include "app/RecentLooks.h"
 #include "app/Strip.h"
-#include "examples/FreshReady.h"
+#include "scripting/FreshReady.h"
 #include "host/ZelkCtrl2015.h"
 #include "standin/StandInCommands.h"
 #include "testsupport/MessageCounter.h"

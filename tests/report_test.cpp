@@ -5,7 +5,7 @@
 #include "app/LookRecord.h"
 #include "app/PimbrelUnit.h"
 #include "app/RecentLooks.h"
-#include "examples/FreshReady.h"
+#include "scripting/FreshReady.h"
 #include "app/Strip.h"
 #include "host/Monitors.h"
 #include "testsupport/ConsoleProcess.h"
@@ -17,7 +17,11 @@
 #include "testsupport/StandInProcess.h"
 #include "testsupport/Wait.h"
 #include "win32/DpiAwareness.h"
+#include "win32/ScopeExit.h"
 #include "win32/UniqueHandle.h"
+#include "win32/Utf8.h"
+
+#include "SendTo.h"
 
 #include <windows.h>
 
@@ -25,9 +29,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -162,8 +168,17 @@ std::string ExpectReportOfLook(const MonitorProcess &monitor, pimbrel::Reason re
                                   Narrow(corner.substr(0, pimbrel::kCornerKept)) + "\"");
     EXPECT_EQ(w.pictured, pictured) << w.report;
     EXPECT_NE(w.printed.find("pimbrel-report-test.txt"), std::string::npos) << w.printed;
-    EXPECT_EQ(w.report.find("Pimbrel report\r\n"), 0u) << "begins with its title";
-    EXPECT_NE(w.report.find("It holds no text of any other program's controls."),
+    // Its first and last lines say where to send it.
+    EXPECT_EQ(w.report.find("Pimbrel report. Please send it " + Utf8(kSendTo) + ", "), 0u)
+        << w.report;
+    const std::string sendLine = "Please send this report" +
+                                 std::string(pictured ? " and its strip picture " : " ") +
+                                 Utf8(kSendTo) + ".";
+    EXPECT_TRUE(w.report.ends_with(sendLine + "\r\n")) << w.report;
+    EXPECT_TRUE(w.printed.ends_with(sendLine + "\n")) << w.printed;
+    EXPECT_NE(w.report.find("the look copied the 100 x 20 pixel strip of the uncovered command "
+                            "line, that strip as the picture beside it. It holds no text of any "
+                            "other program's controls."),
               std::string::npos);
     return w.report;
 }
@@ -236,7 +251,18 @@ TEST(Report, VerdictAndReasonAreTheRunningMonitorsOwn)
          Verdict::None,
          "none",
          false,
-         {"Qt5QWindowIcon"}},
+         {"of class \"Qt5QWindowIcon\" whose title begins \"DraftSight - [\" or \"ARES Commander "
+          "2015 - [\" (is the CAD program running?)"}},
+        {"the CAD program closed after the monitor found it",
+         true,
+         nullptr,
+         Reason::NoCadWindow,
+         L"",
+         Verdict::None,
+         "none",
+         false,
+         {"the CAD program has closed: the monitor keeps the windows it found last, and they are "
+          "gone"}},
         {"a CAD window of the right class but another title",
          true,
          L"title=Drawing1 - Viewer",
@@ -254,7 +280,7 @@ TEST(Report, VerdictAndReasonAreTheRunningMonitorsOwn)
          Verdict::None,
          "none",
          false,
-         {}},
+         {"no window with the text \"CFxCommandWindowWindow\" in"}},
         {"a command window without children",
          true,
          L"children=0",
@@ -333,6 +359,13 @@ TEST(Report, VerdictAndReasonAreTheRunningMonitorsOwn)
             WaitForLook(monitor, Reason::Uniform, L"READY");
             standIn->Hang(60000); // ended with the stand-in
         }
+        // The one row with no CAD window that starts the stand-in with no command: it closes.
+        const bool closes = row.cad && row.reason == Reason::NoCadWindow && !row.command;
+        if (closes)
+        {
+            WaitForLook(monitor, Reason::Uniform, L"READY");
+            standIn.reset();
+        }
         const std::string report =
             ExpectReportAgrees(monitor, row.reason, row.status, row.pictured);
         // A script reads the two BUSYs apart: one on the screen, one the CAD program did not
@@ -347,6 +380,20 @@ TEST(Report, VerdictAndReasonAreTheRunningMonitorsOwn)
         for (const std::string &words : row.reasonHolds)
             EXPECT_NE(reason.find(words), std::string::npos)
                 << "the reason \"" << reason << "\" lacks \"" << words << "\"";
+        if (closes)
+        {
+            for (const char *window : {"main window: ", "command window: "})
+                EXPECT_TRUE(Field(report, window)
+                                .value_or("")
+                                .ends_with(", found at an earlier look and gone at this one"))
+                    << report;
+        }
+        if (row.pictured) // the bytes the byte test examines, the left third of lines 1 to 19
+        {
+            EXPECT_NE(report.find("; examined: bytes 0 to 99 of lines 1 to 19 (the left third"),
+                      std::string::npos)
+                << report;
+        }
         if (row.reason == Reason::Uniform)
             std::printf("the report beside the ready stand-in:\n%s\n", report.c_str());
     }
@@ -454,6 +501,182 @@ TEST(Report, WithoutARunningMonitorMakesALookOfItsOwn)
     EXPECT_EQ(Field(w.report, "status line: "), "READY") << w.report;
     EXPECT_TRUE(Field(w.report, "Reason: ").value_or("").starts_with("uniform: ")) << w.report;
     EXPECT_TRUE(w.pictured);
+}
+
+// The report's command line as Windows programs take one, started through cmd as a user types
+// it, in a folder named with a space and a letter beyond ASCII: help and wrong arguments write
+// nothing, to standard output and error; a name is taken relative to that folder and printed in
+// full; a folder that does not exist is said, and the report goes beside the program; an earlier
+// report is kept byte for byte and the new one takes a numbered name.
+TEST(Report, CommandLine)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / L"Pimbrel report test \u00fc";
+    const std::string shown = Utf8(folder.wstring()) + "\\";
+    const fs::path programFolder = PathBesideExe(L"");
+    const std::string beside = Utf8(programFolder.wstring());
+    // The reports of this program's default name beside it.
+    const auto reportsBeside = [&] {
+        std::set<fs::path> found;
+        for (const auto &entry : fs::directory_iterator(programFolder))
+            if (entry.path().filename().wstring().starts_with(L"PimbrelReport-"))
+                found.insert(entry.path());
+        return found;
+    };
+    const std::string earlier = "an earlier report\r\n";
+    const struct
+    {
+        const char *name;
+        std::wstring args;
+        bool toOutput; // where the words are: standard output, else standard error
+        DWORD code;
+        std::vector<std::string> holds;
+        std::set<std::wstring> files; // the folder's afterwards
+        size_t besideProgram = 0;     // reports written beside the program
+    } rows[] = {
+        {"/?", L"/?", true, 0, {"Usage: PimbrelReport [REPORT.txt]\n", "Exit codes:\n"}, {}},
+        {"-h", L"-h", true, 0, {"Usage: PimbrelReport [REPORT.txt]\n", "Exit codes:\n"}, {}},
+        {"--help", L"--help", true, 0, {"Usage: PimbrelReport [REPORT.txt]\n"}, {}},
+        {"an unknown option", L"-x", false, 2, {"no such option: \"-x\"\n", "Usage: "}, {}},
+        {"a name beginning with /", L"/r.txt", false, 2, {"no such option: \"/r.txt\""}, {}},
+        {"two names", L"r.txt s.txt", false, 2, {"one argument too many: \"s.txt\""}, {}},
+        {"a relative name", L"r.txt", true, 0, {"Report: " + shown + "r.txt\n"}, {L"r.txt"}},
+        {"a folder that does not exist",
+         L"\"missing folder\\r.txt\"",
+         true,
+         3,
+         {"Cannot write the report to \"" + shown +
+              "missing folder\\r.txt\": there is no folder \"" + shown +
+              "missing folder\" (error 3: ",
+          "Report: " + beside + "PimbrelReport-"},
+         {},
+         1},
+        {"an earlier report",
+         L"old.txt",
+         true,
+         3,
+         {"\"" + shown +
+              "old.txt\" holds an earlier file, which is kept as it is: this report is \"" + shown +
+              "old-2.txt\".\n",
+          "Report: " + shown + "old-2.txt\n"},
+         {L"old.txt", L"old-2.txt"}},
+    };
+    std::printf("%s\n", SystemName().c_str());
+    for (const auto &row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        std::ofstream(folder / L"old.txt", std::ios::binary) << earlier;
+        const std::set<fs::path> before = reportsBeside();
+        const bool keepsOld = row.files.contains(L"old.txt");
+        if (!keepsOld)
+            fs::remove(folder / L"old.txt");
+        ConsoleProcess program(CommandLine{L"cmd.exe /d /c \"\"" +
+                                           PathBesideExe(L"PimbrelReport.exe") + L"\" " + row.args +
+                                           (row.toOutput ? L" 2>nul" : L" 1>nul") + L"\""},
+                               folder.wstring());
+        const std::optional<DWORD> code = program.Exit(kMachineWaitMs);
+        const std::string &printed = program.Output();
+        EXPECT_EQ(code, row.code) << printed;
+        for (const std::string &words : row.holds)
+            EXPECT_NE(printed.find(words), std::string::npos) << "lacks " << words << ":\n"
+                                                              << printed;
+        std::set<std::wstring> files;
+        for (const auto &entry : fs::directory_iterator(folder))
+            files.insert(entry.path().filename().wstring());
+        EXPECT_EQ(files, row.files) << printed;
+        if (keepsOld)
+        {
+            EXPECT_EQ(ReadFile((folder / L"old.txt").wstring()), earlier);
+        }
+        size_t besideProgram = 0;
+        for (const fs::path &report : reportsBeside())
+            if (!before.contains(report))
+            {
+                ++besideProgram;
+                fs::remove(report); // this run's
+            }
+        EXPECT_EQ(besideProgram, row.besideProgram);
+    }
+    fs::remove_all(folder);
+}
+
+// Double-clicked, the report gets a console made for it alone, which closes as it ends: it says so
+// and waits for a key. Typed at a prompt, whose console it shares, or with its output sent to a
+// pipe, as a script reads it, it never waits. Each is started with a console of its own here, as
+// Explorer starts it; RunnerProbe.exe --console plays the user at that console.
+TEST(Report, WaitsForAKeyOnlyInAConsoleMadeForItAlone)
+{
+    namespace fs = std::filesystem;
+    const std::wstring user = PathBesideExe(L"RunnerProbe.exe");
+    if (!Exists(user))
+        GTEST_SKIP() << "needs RunnerProbe.exe of the build tree; on Windows double-click "
+                        "PimbrelReport.exe instead: its window must stay until a key is pressed";
+    const fs::path folder = fs::temp_directory_path() / L"Pimbrel report console test";
+    fs::create_directories(folder);
+    const std::wstring report = L"\"" + PathBesideExe(L"PimbrelReport.exe") + L"\"";
+    const std::wstring written = (folder / L"r.txt").wstring();
+    // Written whole: the report's last line is where to send it.
+    const auto whole = [&] { return ReadFile(written).ends_with(Utf8(kSendTo) + ".\r\n"); };
+    const struct
+    {
+        const char *how;
+        std::wstring commandLine;
+        bool piped; // its output read by the test, as a script reads it
+        bool waits;
+    } cases[] = {
+        {"double-clicked", report + L" r.txt", false, true},
+        {"typed at a prompt", L"cmd.exe /d /k \"" + report + L" r.txt & exit\"", false, false},
+        {"its output read by a script", report + L" r.txt", true, false},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.how);
+        fs::remove(written);
+        std::optional<ConsoleProcess> piped;
+        StartedProcess started;
+        if (c.piped)
+            piped.emplace(CommandLine{c.commandLine}, folder.wstring(), CREATE_NEW_CONSOLE);
+        else
+            started =
+                StartCommandLine(c.commandLine, nullptr, folder.wstring(), CREATE_NEW_CONSOLE);
+        const HANDLE process = started.process.get();
+        const ScopeExit ended([&] {
+            if (process)
+                EndProcess(process, nullptr, 0);
+        });
+        const auto ends = [&](DWORD waitMs) -> std::optional<DWORD> {
+            if (piped)
+                return piped->Exit(waitMs);
+            DWORD code = 0;
+            if (WaitForSingleObject(process, waitMs) != WAIT_OBJECT_0 ||
+                !GetExitCodeProcess(process, &code))
+                return std::nullopt;
+            return code;
+        };
+        if (!c.waits)
+        {
+            EXPECT_EQ(ends(kMachineWaitMs), 0u) << "it waits, or failed";
+            EXPECT_TRUE(whole());
+            continue;
+        }
+        // Joining its console makes it shared: only once the report is written, long after the
+        // report asked whose its console is.
+        ASSERT_TRUE(WaitFor(whole)) << "no report";
+        ConsoleProcess atConsole(user,
+                                 {L"--console", std::to_wstring(started.processId),
+                                  L"Press a key to close this window."},
+                                 {}, DETACHED_PROCESS);
+        const std::optional<DWORD> pressed = atConsole.Exit(2 * kMachineWaitMs);
+        ASSERT_TRUE(pressed) << "the user at the console did not end";
+        ASSERT_EQ(*pressed, 0u) << "the user at the console saw:\n" << atConsole.Output();
+        EXPECT_EQ(ends(kMachineWaitMs), 0u) << "it did not end after the key";
+    }
+    // The consoles' own processes may still hold the folder as their current one a moment.
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    std::printf("consoles of %s\n", SystemName().c_str());
 }
 
 // At 150 %, beside a CAD program declaring no awareness: the report says whether the system draws

@@ -8,7 +8,7 @@
 // new file, an open monitor or CAD window stops the run, a wrong time limit runs nothing, the
 // display check takes only its own file, run-tests.cmd starts it from a folder named with '!',
 // and, where no job can be had, each program runs without one.
-#include "app/LastLookMessage.h"
+#include "scripting/LastLookMessage.h"
 #include "host/ZelkCtrl2015.h"
 #include "runner/RunInJob.h"
 #include "runner/Text.h"
@@ -18,6 +18,8 @@
 #include "testsupport/Wait.h"
 #include "win32/ScopeExit.h"
 #include "win32/UniqueHandle.h"
+
+#include "SendTo.h"
 
 #include <windows.h>
 
@@ -549,7 +551,8 @@ TEST(Runner, WritesTheReportRelativeToTheCallersFolderWhateverItsName)
         EXPECT_NE(report.find("Test programs in \"" + Utf8(tests.wstring()) + "\\\""),
                   std::string::npos)
             << report;
-        EXPECT_NE(run->output.find("Please send \"" + Utf8(lands.wstring()) + "\""),
+        EXPECT_NE(run->output.find("Please send \"" + Utf8(lands.wstring()) + "\" " +
+                                   Utf8(kSendTo) + "."),
                   std::string::npos);
         for (const auto &entry : fs::directory_iterator(tests))
             EXPECT_EQ(entry.path().extension(), L".exe") << Utf8(entry.path().wstring());
@@ -716,6 +719,77 @@ TEST(Runner, AloneInAFolderSaysToUnpackTheWholeZip)
     EXPECT_NE(run->output.find("Unpack the whole zip into a folder first"), std::string::npos)
         << run->output;
     EXPECT_NE(ReadBytes(scratch.path / L"report.txt").find("Nothing was run"), std::string::npos);
+}
+
+// Double-clicked, RunTests.exe or run-tests.cmd gets a console made for it alone, which closes as
+// it ends: it says so and waits for a key. Started from a prompt or a script, whose console it
+// shares, it never waits. Each is started with a console of its own here, as Explorer starts it,
+// a refused argument making the run short; RunnerProbe.exe --console plays the user at that
+// console.
+TEST(Runner, WaitsForAKeyOnlyInAConsoleMadeForItAlone)
+{
+    const Scratch scratch(L"console");
+    PlaceRunner(scratch.path, {L"passes_test"});
+    fs::copy_file(PathBesideExe(L"run-tests.cmd"), scratch.path / L"run-tests.cmd");
+    const std::wstring runner = L"\"" + (scratch.path / L"RunTests.exe").wstring() + L"\"",
+                       script = L"\"" + (scratch.path / L"run-tests.cmd").wstring() + L"\"";
+    // run-tests.cmd knows that it was double-clicked from cmd's own command line, %cmdcmdline%;
+    // the cmd of Wine 8.0 and 10.0 has none, and there it cannot tell.
+    ConsoleProcess probe(CommandLine{L"cmd.exe /d /c echo [%cmdcmdline%]"});
+    ASSERT_TRUE(probe.Exit(kMachineWaitMs)) << "cmd did not end";
+    const bool knowsItsLine = probe.Output().find("/c echo") != std::string::npos;
+    std::printf("[ NOTE     ] the cmd of %s %s\n", SystemName().c_str(),
+                knowsItsLine ? "gives its command line" : "gives no command line");
+    if (!knowsItsLine)
+    {
+        EXPECT_TRUE(WineMajor() == 8 || WineMajor() == 10)
+            << "only the cmd of Wine 8.0 and 10.0 is known to give no command line";
+    }
+    struct Case
+    {
+        const char *how;
+        std::wstring commandLine;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"RunTests.exe double-clicked", runner + L" --no-such-option", true},
+        // CreateProcessW runs a batch file in cmd, as Explorer does.
+        {"run-tests.cmd double-clicked", script + L" --no-such-option", knowsItsLine},
+        {"run-tests.cmd typed at a prompt",
+         L"cmd.exe /d /k \"" + script + L" --no-such-option & exit\"", false},
+        {"RunTests.exe started by a script", L"cmd.exe /d /c \"" + runner + L" --no-such-option\"",
+         false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.how);
+        ConsoleProcess started(CommandLine{c.commandLine}, scratch.path.wstring(),
+                               CREATE_NEW_CONSOLE);
+        if (!c.waits)
+        {
+            const std::optional<DWORD> code = started.Exit(kMachineWaitMs);
+            ASSERT_TRUE(code) << "it waits: " << started.Output();
+            EXPECT_NE(started.Output().find("Usage: run-tests.cmd"), std::string::npos)
+                << started.Output();
+            continue;
+        }
+        // It asks whose its console is first thing, before it prints: the user joins it only then,
+        // as joining makes it shared.
+        ASSERT_TRUE(WaitFor([&] { return !started.Output().empty(); })) << "it printed nothing";
+        ConsoleProcess user(
+            PathBesideExe(L"RunnerProbe.exe"),
+            {L"--console", std::to_wstring(started.Id()), L"Press a key to close this window."}, {},
+            DETACHED_PROCESS);
+        const std::optional<DWORD> pressed = user.Exit(2 * kMachineWaitMs);
+        ASSERT_TRUE(pressed) << "the user at the console did not end";
+        SCOPED_TRACE("the user at the console saw:\n" + user.Output() + "\nit printed:\n" +
+                     started.Output());
+        ASSERT_EQ(*pressed, 0u);
+        const std::optional<DWORD> code = started.Exit(kMachineWaitMs);
+        ASSERT_TRUE(code) << "it did not end after the key";
+        EXPECT_EQ(*code, kNotRun);
+    }
+    std::printf("[ NOTE     ] consoles of %s\n", SystemName().c_str());
 }
 
 } // namespace

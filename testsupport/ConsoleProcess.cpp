@@ -13,10 +13,11 @@ ConsoleProcess::ConsoleProcess(const std::wstring &exePath, const std::vector<st
     started_ = StartProcess(exePath, args, writeEnd.get(), folder, flags);
 }
 
-ConsoleProcess::ConsoleProcess(const CommandLine &commandLine, const std::wstring &folder)
+ConsoleProcess::ConsoleProcess(const CommandLine &commandLine, const std::wstring &folder,
+                               DWORD flags)
 {
     const UniqueKernelHandle writeEnd = MakePipe();
-    started_ = StartCommandLine(commandLine.text, writeEnd.get(), folder);
+    started_ = StartCommandLine(commandLine.text, writeEnd.get(), folder, flags);
 }
 
 UniqueKernelHandle ConsoleProcess::MakePipe()

@@ -26,7 +26,8 @@ class ConsoleProcess
     ConsoleProcess(const std::wstring &exePath, const std::vector<std::wstring> &args,
                    const std::wstring &folder = {}, DWORD flags = 0);
     // A command line given whole (StartCommandLine).
-    ConsoleProcess(const CommandLine &commandLine, const std::wstring &folder = {});
+    ConsoleProcess(const CommandLine &commandLine, const std::wstring &folder = {},
+                   DWORD flags = 0);
     ~ConsoleProcess();
     ConsoleProcess(const ConsoleProcess &) = delete;
     ConsoleProcess &operator=(const ConsoleProcess &) = delete;

@@ -1,5 +1,7 @@
 // The application object and its default error handling.
 #include "widgets/Application.h"
+#include "win32/ExceptionText.h"
+#include "win32/Paths.h"
 #include "win32/ScopeExit.h"
 
 TApplication Application;
@@ -7,8 +9,7 @@ TApplication Application;
 void TApplication::Initialize()
 {
     // The title is the executable's name, as the error boxes show it.
-    wchar_t path[MAX_PATH]{};
-    const std::wstring file(path, GetModuleFileNameW(nullptr, path, MAX_PATH));
+    const std::wstring file = ProgramPath();
     const size_t start = file.find_last_of(L"\\/") + 1;
     const size_t dot = file.find_last_of(L'.');
     title_ = file.substr(start, dot > start && dot != std::wstring::npos ? dot - start
@@ -49,22 +50,18 @@ void TApplication::HandleException(std::exception_ptr error)
         return;
     showingError_ = true;
     const ScopeExit done([this] { showingError_ = false; });
-    std::string what = "Unknown error";
+    std::wstring message = L"Unknown error";
     try
     {
         std::rethrow_exception(error);
     }
     catch (const std::exception &e)
     {
-        what = e.what();
+        message = ExceptionText(e);
     }
     catch (...)
     {
     }
-    std::wstring message(
-        static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, what.c_str(), -1, nullptr, 0)), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, what.c_str(), -1, message.data(),
-                        static_cast<int>(message.size()));
     const TForm *main = MainForm();
     MessageBoxW(main ? main->Handle() : nullptr, message.c_str(), title_.c_str(),
                 MB_OK | MB_ICONERROR);

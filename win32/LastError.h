@@ -1,5 +1,6 @@
-// Errors from failed window-system calls carry the code the system gives for them, so that a
-// message box or a log names the cause and not only the step.
+// Errors from failed system calls carry the code the system gives for them, and where a user
+// reads them its words too, so that a message box, a console or a log names the cause and not only
+// the step.
 #pragma once
 
 #include <windows.h>
@@ -14,4 +15,20 @@
 {
     const DWORD code = GetLastError(); // before anything below can change it
     throw std::runtime_error(std::string(what) + " (error " + std::to_string(code) + ")");
+}
+
+// "error N: the system's words", the words without the line end FormatMessage appends; "error N"
+// alone where the system has no words for the code.
+inline std::wstring ErrorText(DWORD code)
+{
+    wchar_t *text = nullptr;
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    std::wstring words(text ? text : L"", n);
+    LocalFree(text);
+    while (!words.empty() &&
+           (words.back() == L'\n' || words.back() == L'\r' || words.back() == L' '))
+        words.pop_back();
+    return L"error " + std::to_wstring(code) + (words.empty() ? L"" : L": " + words);
 }

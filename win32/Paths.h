@@ -37,9 +37,9 @@ inline std::wstring FileCallPath(const std::wstring &full)
     return L"\\\\?\\" + full;
 }
 
-// The folder of this program, ending in a backslash. GetModuleFileNameW cuts the name at the
-// buffer's size, so the buffer grows until the name fits.
-inline std::wstring ProgramFolder()
+// The full path of this program. GetModuleFileNameW cuts the name at the buffer's size, so the
+// buffer grows until the name fits.
+inline std::wstring ProgramPath()
 {
     std::wstring path(MAX_PATH, L'\0');
     for (;;)
@@ -48,21 +48,34 @@ inline std::wstring ProgramFolder()
         if (n < path.size())
         {
             path.resize(n);
-            break;
+            return path;
         }
         path.resize(path.size() * 2);
     }
+}
+
+// The folder of this program, ending in a backslash.
+inline std::wstring ProgramFolder()
+{
+    std::wstring path = ProgramPath();
     path.erase(path.find_last_of(L"\\/") + 1);
     return path;
 }
 
-// The strip picture PimbrelReport.exe writes beside its report: the report's name without its
-// extension, and "-strip.bmp".
-inline std::wstring StripPicturePath(const std::wstring &reportPath)
+// NAME-N.EXT beside NAME.EXT: a new file's name where NAME.EXT is taken.
+inline std::wstring Numbered(const std::wstring &path, int n)
 {
-    const size_t dot = reportPath.find_last_of(L'.');
-    const size_t slash = reportPath.find_last_of(L"\\/");
-    const bool hasExtension =
-        dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash);
-    return (hasExtension ? reportPath.substr(0, dot) : reportPath) + L"-strip.bmp";
+    const size_t slash = path.find_last_of(L"\\/");
+    const size_t dot = path.find_last_of(L'.');
+    const size_t cut = dot != std::wstring::npos && dot > slash + 1 ? dot : path.size();
+    return path.substr(0, cut) + L"-" + std::to_wstring(n) + path.substr(cut);
+}
+
+// The temporary folder, ending in a backslash, which every user may write to; empty where the
+// system gives none that fits MAX_PATH.
+inline std::wstring TempFolder()
+{
+    wchar_t temp[MAX_PATH + 1]{};
+    const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+    return std::wstring(temp, n <= MAX_PATH ? n : 0);
 }

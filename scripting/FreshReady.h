@@ -37,9 +37,9 @@ namespace pimbrel
 // How long after the command a look must begin to be trusted without a BUSY seen first. A CAD
 // program that answers its messages takes its command's keys at once and draws the response in a
 // frame or two; one that needs longer, because it stops taking messages for its work, is BUSY to
-// the monitor once it keeps a look waiting for half a second (the monitor's bound on an answer).
-// Five looks covers the first and leaves room for the second.
-inline constexpr DWORD kSettleMs = 500;
+// the monitor once it keeps a look waiting for the monitor's bound on an answer. Five looks, half
+// a second, cover the first and leave room for the second.
+inline constexpr DWORD kSettleMs = kAnswerTimeoutMs;
 
 // Windows of the monitor's class and caption that answer 0 to every question for this long do not
 // know kLastLookMessage (an older Pimbrel, or another program's window): a monitor that knows it

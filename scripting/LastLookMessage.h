@@ -13,8 +13,9 @@
 //   bits 3-31  the number of the last finished look: 0 until the first look ends, then 1, 2, ...
 //              up to kLastLookMax, after which it goes on from 1 (about 620 days at ten looks a
 //              second); a look that ends in an error is not counted and changes nothing
-// The monitor answers with it, and the example for scripts (examples/) asks with it; shipped
-// beside the example, C++17 and user32 only, so that a script's author can copy them together.
+// The monitor answers with it, and scripts ask with it (FreshReady.h beside it, and the example
+// in examples/); shipped in the release archive, C++17 and user32 only, so that a script's author
+// can copy the folder.
 #pragma once
 
 #include <windows.h>
@@ -37,6 +38,14 @@ enum class Verdict : std::uint32_t
     Busy = 2,
     BusyNoAnswer = 3,
 };
+
+// The monitor's bound on the CAD program's answer: how long one reading of a window's text (both
+// of its messages together) may wait for the other program, a look that waits it out giving
+// BusyNoAnswer. A CAD program's window thread is often busy for a moment (a redraw, a
+// regeneration, an autosave) and answers late but answers; a window silent for longer counts as
+// not answering. Half a second holds the monitor's own painting and timer up for at most five
+// ticks, while messages sent to the monitor are answered during the wait all the same.
+inline constexpr UINT kAnswerTimeoutMs = 500;
 
 // Both BUSYs show alike: "BUSY" in red.
 inline constexpr bool IsBusy(Verdict v)
