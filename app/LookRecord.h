@@ -1,7 +1,7 @@
 // One look's record: what each step on the look's road found, the verdict and the one reason for
 // it. The look fills it and the monitor window is drawn from it; the monitor keeps the records of
-// its last few seconds for the report program (RecentLooks.h), and the benchmark times the steps
-// from it. Plain data of fixed size, so that it crosses to another process as it stands.
+// its last few seconds for the report program (RecentLooksMessage.h), and the benchmark times the
+// steps from it. Plain data of fixed size, so that it crosses to another process as it stands.
 #pragma once
 
 #include "scripting/LastLookMessage.h"
@@ -48,7 +48,7 @@ enum class Reason : std::uint8_t
 };
 
 // The closed list's names, as the report and the tests give them.
-inline const wchar_t *ReasonName(Reason reason)
+constexpr const wchar_t *ReasonName(Reason reason)
 {
     switch (reason)
     {
@@ -108,8 +108,9 @@ inline constexpr int kCornerKept = 40;
 // The record's layout and meaning: raised with every change of a field's place, width or values
 // (a new reason or verdict too), so that a program of one version never reads another's records
 // with its own meaning, even where the size is the same. 1 was the first, told by its size alone;
-// 2 has verdict 3; 3 the top-level window, the desktop's view and the second reading.
-inline constexpr std::uint32_t kLookRecordVersion = 3;
+// 2 has verdict 3; 3 the top-level window, the desktop's view and the second reading; 4 has
+// answeredLate.
+inline constexpr std::uint32_t kLookRecordVersion = 4;
 
 struct LookRecord
 {
@@ -137,7 +138,10 @@ struct LookRecord
     HWND atSecond = nullptr;
     DesktopView view = DesktopView::NotTried;
 
-    bool answered = false;                // the corner window answered its text in time
+    bool answered = false; // the corner window answered its text in time
+    // The CAD program answered kLateAnswerMs later than its least time over the kept looks: the
+    // look waited through a pause, and may have copied the line from before it.
+    bool answeredLate = false;
     bool cornerIsCad = false;             // the corner window belongs to the CAD program's process
     std::uint32_t cornerLength = 0;       // its text's length
     wchar_t corner[kCornerKept + 1] = {}; // its first characters, only when cornerIsCad
@@ -155,9 +159,29 @@ struct LookRecord
     BYTE pixels[kStripHeight][kStripWidth * 3] = {}; // the copied strip, top row first
 };
 // It crosses to other processes as it stands: every field of a fixed width in the one ABI that
-// both sides are built for (64-bit Windows), and read back only once checked (RecentLooks.cpp).
+// both sides are built for (64-bit Windows), and read back only once checked (RecordBytes.h).
 static_assert(std::is_trivially_copyable_v<LookRecord> && std::is_standard_layout_v<LookRecord>);
 static_assert(sizeof(bool) == 1 && sizeof(HWND) == 8 && sizeof(wchar_t) == 2);
+
+// The verdict scripts are told (kLastLookMessage): a look answered late says nothing of the
+// screen, as one not answered at all.
+inline Verdict ForScripts(const LookRecord &r)
+{
+    return r.answeredLate && (r.verdict == Verdict::Ready || r.verdict == Verdict::Busy)
+               ? Verdict::BusyNoAnswer
+               : r.verdict;
+}
+
+// Counter ticks in milliseconds.
+inline double CounterMs(std::int64_t ticks)
+{
+    static const double perMs = [] {
+        LARGE_INTEGER frequency{};
+        QueryPerformanceFrequency(&frequency);
+        return static_cast<double>(frequency.QuadPart) / 1000.0;
+    }();
+    return static_cast<double>(ticks) / perMs;
+}
 
 // Whether the monitor shows the copied strip: only where it was copied from the command line left
 // uncovered all along. A strip copied while a window came over the line may hold that window.

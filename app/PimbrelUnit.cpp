@@ -2,7 +2,7 @@
 // input window, checks that it is enabled and not covered, copies a 100 x 20 strip of the screen
 // from it and calls the command line ready when the examined bytes are uniform.
 #include "app/PimbrelUnit.h"
-#include "app/RecentLooks.h"
+#include "app/RecentLooksMessage.h"
 #include "app/Strip.h"
 #include "host/WindowPixels.h"
 #include "host/ZelkCtrl2015.h"
@@ -84,13 +84,23 @@ pimbrel::LastLook TForm2::LastLookAnswer() const
     return {lastLook_, lastVerdict_, lookUnderWay_};
 }
 
-std::vector<pimbrel::LookRecord> TForm2::RecentLooks() const
+std::vector<pimbrel::LookRecord> TForm2::KeptRecords() const
 {
     std::vector<pimbrel::LookRecord> records;
     const size_t count = std::min(looksKept_, recent_.size());
     for (size_t i = looksKept_ - count; i < looksKept_; ++i)
         records.push_back(recent_[i % recent_.size()]);
     return records;
+}
+
+std::span<const unsigned char> TForm2::ServedRecords()
+{
+    // The ring's older part runs from the next slot to be written to its end, once it is full.
+    const std::span<const pimbrel::LookRecord> ring(recent_);
+    const size_t next = looksKept_ % ring.size();
+    if (looksKept_ < ring.size())
+        return pimbrel::WriteRecords({}, ring.first(next), served_);
+    return pimbrel::WriteRecords(ring.subspan(next), ring.first(next), served_);
 }
 
 LRESULT TForm2::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -100,7 +110,7 @@ LRESULT TForm2::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     if (message == lastLookMessage && lastLookMessage != 0)
         return static_cast<LRESULT>(pimbrel::Encode(LastLookAnswer()));
     if (message == recentLooksMessage && recentLooksMessage != 0)
-        return pimbrel::SendRecentLooks(hwnd, reinterpret_cast<HWND>(wParam), RecentLooks());
+        return pimbrel::SendRecentLooks(hwnd, reinterpret_cast<HWND>(wParam), ServedRecords());
     return TForm::HandleMessage(hwnd, message, wParam, lParam);
 }
 
@@ -117,10 +127,27 @@ void TForm2::Timer1Timer(TObject *)
     Show(seen);
     pimbrel::LookRecord &record = seen.record;
     record.ended[pimbrel::kShow] = pimbrel::Counter();
+    record.answeredLate = AnsweredLate(record);
     lastLook_ = pimbrel::NextLook(lastLook_);
-    lastVerdict_ = record.verdict;
+    lastVerdict_ = pimbrel::ForScripts(record);
     record.number = lastLook_;
     recent_[looksKept_++ % recent_.size()] = record;
+}
+
+bool TForm2::AnsweredLate(const pimbrel::LookRecord &r) const
+{
+    // The input window's own answers, where the look got both in time.
+    const auto answerMs = [](const pimbrel::LookRecord &look) {
+        return look.answered && look.atFirst == look.input
+                   ? pimbrel::CounterMs(pimbrel::Spent(look, pimbrel::kCornerText))
+                   : -1.0;
+    };
+    const double ms = answerMs(r);
+    double least = ms; // the first look answered has nothing to be late against
+    for (size_t i = 0; i < std::min(looksKept_, recent_.size()); ++i)
+        if (const double kept = answerMs(recent_[i]); kept >= 0)
+            least = std::min(least, kept);
+    return ms >= 0 && ms > least + pimbrel::kLateAnswerMs;
 }
 
 namespace

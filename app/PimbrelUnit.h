@@ -9,10 +9,12 @@
 
 #include "scripting/LastLookMessage.h"
 #include "app/LookRecord.h"
+#include "app/RecordBytes.h"
 #include "win32/DpiAwareness.h"
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,7 @@ class TForm2 : public TForm
     // The last finished look and its verdict, as kLastLookMessage answers them.
     pimbrel::LastLook LastLookAnswer() const;
     // The records of the last finished looks, oldest first, as kRecentLooksMessage serves them.
-    std::vector<pimbrel::LookRecord> RecentLooks() const;
+    std::vector<pimbrel::LookRecord> KeptRecords() const;
 
   protected:
     // The bitmap each tick captures into; tests make it fail to show how errors are handled.
@@ -55,11 +57,17 @@ class TForm2 : public TForm
     // One look decides, then the three controls show what it decided.
     void Look(Seen &seen);
     void Show(const Seen &seen);
+    // Whether the CAD program answered this look kLateAnswerMs later than the kept looks.
+    bool AnsweredLate(const pimbrel::LookRecord &r) const;
 
-    // About five seconds of looks at ten a second.
-    static constexpr size_t kRecentLooks = 50;
-    std::vector<pimbrel::LookRecord> recent_ = std::vector<pimbrel::LookRecord>(kRecentLooks);
+    // The kept records as kRecentLooksMessage serves them, written into room made once, so that
+    // serving them allocates nothing and so raises nothing into the window procedure.
+    std::span<const unsigned char> ServedRecords();
+
+    std::vector<pimbrel::LookRecord> recent_ =
+        std::vector<pimbrel::LookRecord>(pimbrel::wire::kRecordsKept);
     size_t looksKept_ = 0; // how many looks were ever kept; recent_ is a ring over the last
+    std::vector<unsigned char> served_ = std::vector<unsigned char>(pimbrel::wire::kMaxBytes);
     DesktopWatch desktop_;
     std::uint32_t lastLook_ = 0;
     pimbrel::Verdict lastVerdict_ = pimbrel::Verdict::None;

@@ -253,7 +253,7 @@ struct Comparison
 // ready, one that timed every step in order: else the step table would not describe the tick.
 pimbrel::LookRecord RecordOfTick(const TForm2 &form, std::uint32_t previous, bool ready)
 {
-    const std::vector<pimbrel::LookRecord> looks = form.RecentLooks();
+    const std::vector<pimbrel::LookRecord> looks = form.KeptRecords();
     if (looks.empty() || looks.back().number == previous)
         throw std::runtime_error("the tick left no record of its look");
     const pimbrel::LookRecord &record = looks.back();
@@ -442,7 +442,7 @@ void CheckFloorReadsReadyAsTick()
         const bool reached = WaitFor(
             [&] {
                 ready = Tick(*form);
-                return form->RecentLooks().back().reason == state.reason;
+                return form->KeptRecords().back().reason == state.reason;
             },
             15000);
         if (!reached)

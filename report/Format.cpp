@@ -11,15 +11,17 @@ std::wstring Hex(BYTE b)
     return Format(L"0x%02X", b);
 }
 
+// In 64 bits: a record may come from another process, and no LONG sum or difference of its
+// coordinates is safe on trust.
 std::wstring RectText(const RECT &r)
 {
-    return Format(L"(%ld, %ld)-(%ld, %ld), %ld x %ld", r.left, r.top, r.right, r.bottom,
-                  r.right - r.left, r.bottom - r.top);
+    return Format(L"(%ld, %ld)-(%ld, %ld), %lld x %lld", r.left, r.top, r.right, r.bottom,
+                  std::int64_t{r.right} - r.left, std::int64_t{r.bottom} - r.top);
 }
 
-std::wstring PointText(POINT p)
+std::wstring PointText(std::int64_t x, std::int64_t y)
 {
-    return Format(L"(%ld, %ld)", p.x, p.y);
+    return Format(L"(%lld, %lld)", x, y);
 }
 
 std::wstring HandleText(HWND h)

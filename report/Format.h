@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -17,7 +18,7 @@ template <typename... Args> std::wstring Format(const wchar_t *format, Args... a
 std::wstring Quoted(std::wstring_view text);
 std::wstring Hex(BYTE b);
 std::wstring RectText(const RECT &r);
-std::wstring PointText(POINT p);
+std::wstring PointText(std::int64_t x, std::int64_t y);
 std::wstring HandleText(HWND h);
 
 const wchar_t *YesNo(bool b);

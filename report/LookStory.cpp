@@ -17,6 +17,13 @@ namespace
 using pimbrel::LookRecord;
 using pimbrel::Reason;
 
+// The second probe point of the input window's rectangle, as the look takes it; in 64 bits, as a
+// record may come from another process.
+std::wstring SecondPointText(const RECT &r)
+{
+    return PointText(std::int64_t{r.left} + kSecondProbeX, std::int64_t{r.bottom} - 1);
+}
+
 // The CAD main window's title prefixes as the searches take them, quoted: "A" or "B".
 std::wstring TitlePrefixes()
 {
@@ -135,12 +142,10 @@ std::wstring ReasonText(const LookRecord &r, DWORD cadProcess)
               L"screen's physical pixels: the strip cannot be placed";
         break;
     case Reason::CoveredFirst:
-        why =
-            PointText({r.rect.left, r.rect.top}) + L" lies on " + WindowText(r.atFirst, cadProcess);
+        why = PointText(r.rect.left, r.rect.top) + L" lies on " + WindowText(r.atFirst, cadProcess);
         break;
     case Reason::CoveredSecond:
-        why = PointText({r.rect.left + kSecondProbeX, r.rect.bottom - 1}) + L" lies on " +
-              WindowText(r.atSecond, cadProcess);
+        why = SecondPointText(r.rect) + L" lies on " + WindowText(r.atSecond, cadProcess);
         break;
     case Reason::NotOnView:
         why = L"on view " + std::wstring(ViewText(r.view));
@@ -183,10 +188,13 @@ const wchar_t *StatusText(pimbrel::Verdict verdict)
     }
 }
 
-// The verdict as a script reads it from the monitor, which tells the two BUSYs apart.
-std::wstring ScriptVerdict(pimbrel::Verdict verdict)
+// The verdict as a script reads it from the monitor, which tells the two BUSYs apart and a look
+// the CAD program answered late.
+std::wstring ScriptVerdict(const LookRecord &r)
 {
-    switch (verdict)
+    if (r.answeredLate && pimbrel::ForScripts(r) == pimbrel::Verdict::BusyNoAnswer)
+        return L"3, nothing of the screen: the CAD program answered late, after a pause";
+    switch (pimbrel::ForScripts(r))
     {
     case pimbrel::Verdict::None:
         return L"0, none";
@@ -197,7 +205,7 @@ std::wstring ScriptVerdict(pimbrel::Verdict verdict)
     case pimbrel::Verdict::BusyNoAnswer:
         return L"3, BUSY: the CAD program did not answer";
     }
-    return std::to_wstring(static_cast<unsigned>(verdict));
+    return std::to_wstring(static_cast<unsigned>(r.verdict));
 }
 
 // The corner-text line as the look left it, in the report's words.
@@ -232,7 +240,7 @@ void WriteLook(Report &out, const LookRecord &r, DWORD cadProcess)
     out.Section(L"Verdict");
     out.Line(L"status line: " + std::wstring(StatusText(r.verdict)));
     out.Line(std::wstring(L"verdict for scripts (") + pimbrel::kLastLookMessage + L"): " +
-             ScriptVerdict(r.verdict));
+             ScriptVerdict(r));
     out.Line(L"Reason: " + ReasonText(r, cadProcess));
     out.Line(L"corner-text line: " + CornerText(r));
     out.Line(L"preview shown: " + std::wstring(YesNo(pimbrel::StripShown(r))));
@@ -278,11 +286,10 @@ void WriteLook(Report &out, const LookRecord &r, DWORD cadProcess)
     {
         out.Line(L"rect as the probe takes it " + RectText(r.rect));
         out.Section(L"Probe points");
-        const POINT first{r.rect.left, r.rect.top};
-        const POINT second{r.rect.left + kSecondProbeX, r.rect.bottom - 1};
-        out.Line(L"first " + PointText(first) + L": " + WindowText(r.atFirst, cadProcess) +
+        out.Line(L"first " + PointText(r.rect.left, r.rect.top) + L": " +
+                 WindowText(r.atFirst, cadProcess) +
                  (r.atFirst == r.input ? L" (the input window)" : L""));
-        out.Line(L"second " + PointText(second) + L": " + WindowText(r.atSecond, cadProcess) +
+        out.Line(L"second " + SecondPointText(r.rect) + L": " + WindowText(r.atSecond, cadProcess) +
                  (r.atSecond == r.input ? L" (the input window)" : L""));
         out.Line(L"corner text: " + CornerText(r) +
                  Format(L"; asked in %.1f ms",

@@ -2,7 +2,7 @@
 #include "report/Source.h"
 
 #include "app/PimbrelUnit.h"
-#include "app/RecentLooks.h"
+#include "app/RecentLooksMessage.h"
 #include "report/Clock.h"
 #include "report/Format.h"
 #include "report/WindowText.h"
@@ -28,9 +28,9 @@ Source LookOfTheRunningMonitor(std::int64_t startedAt)
                                   : L"No monitor is running"};
     const std::wstring which =
         L"window " + HandleText(monitor) + L", " + ProcessText(ProcessIdOf(monitor));
-    const pimbrel::RecentLooks answer = pimbrel::AskRecentLooks(monitor);
+    const pimbrel::AskedRecords answer = pimbrel::AskRecentLooks(monitor);
     const std::wstring from = L"The running monitor (" + which + L") ";
-    using Outcome = pimbrel::RecentLooks::Outcome;
+    using Outcome = pimbrel::AskedRecords::Outcome;
     switch (answer.outcome)
     {
     case Outcome::Records:
@@ -38,9 +38,13 @@ Source LookOfTheRunningMonitor(std::int64_t startedAt)
     case Outcome::NoAnswer:
         return {std::nullopt,
                 from + Format(L"did not answer within %g s", pimbrel::kAskTimeoutMs / 1000.0)};
-    case Outcome::Refused:
+    case Outcome::QuestionRefused:
         return {std::nullopt, from + L"runs at a higher integrity level than this report (as "
                                      L"administrator, say): Windows keeps the question from it"};
+    case Outcome::AnswerRefused:
+        return {std::nullopt, from + L"sent its records, but Windows kept them from this report, "
+                                     L"which runs at a higher integrity level (as administrator, "
+                                     L"say): run the report as the monitor's user"};
     case Outcome::NotSent:
         return {std::nullopt, from + L"answered but sent no records: a Pimbrel older than this "
                                      L"report, or a window of that name that is not Pimbrel's"};
@@ -81,6 +85,6 @@ Source LookOfOurOwn(const std::wstring &why, Report &out)
         out.Line(L"The report's own look raised an error: " + ExceptionText(e));
         return {std::nullopt, why + L": the report made a look of its own, which failed."};
     }
-    return {form.RecentLooks().back(),
+    return {form.KeptRecords().back(),
             why + L": the look is one the report made of its own, with the monitor's code."};
 }

@@ -1,23 +1,7 @@
-// A wait for a READY that saw the script's command, for a script that drives the CAD program and
-// asks the monitor (LastLookMessage.h, beside this file) which look made its verdict.
-//
-// A look number promises one thing: a look numbered after the answer to a question (and after the
-// look under way then) began after that question. It does not promise that the CAD program had
-// drawn the command's response by then. The keys a script sends wait in the CAD program's input
-// queue behind the messages each look sends it, and its new prompt reaches the screen only after
-// the program has drawn it: a look that began after the command can still copy the line from
-// before. So the wait takes READY from a look that began after the command, and only once either
-// a look that began after the command read BUSY (the response was on the screen, and has gone
-// again) or the settling time has passed (a look that began that long after the command reads
-// READY), whichever comes first.
-//
-// A look that the CAD program did not answer (verdict 3) says nothing of the screen: a program
-// that computes a command before it draws the response takes no messages meanwhile, and once it
-// takes them again it answers the next look before it draws. So after such a look the wait starts
-// over from the first look that got an answer: a BUSY read since, or the settling time from there.
-// A look that ended unread (the next answer's number skips it) may have been one, whether or not
-// the answer before said a look was under way: a wait that a busy machine keeps from running
-// misses whole looks.
+// A wait for a READY that saw the script's command, for a script that drives the CAD program:
+// it finds the monitor by its answer to Pimbrel.LastLook (LastLookMessage.h), asks it every few
+// milliseconds and feeds each answer to the rule (ReadyRule.h), which decides. The promise and
+// the rule: docs/scripting.md for script authors, docs/design.md for engineers.
 //
 // The wait follows the monitor window it found first: a monitor that closes or starts its count
 // again (started anew) during the wait cannot say anything of the command, and ends the wait.
@@ -25,21 +9,16 @@
 #pragma once
 
 #include "LastLookMessage.h"
+#include "ReadyRule.h"
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cwchar>
 
 namespace pimbrel
 {
-
-// How long after the command a look must begin to be trusted without a BUSY seen first. A CAD
-// program that answers its messages takes its command's keys at once and draws the response in a
-// frame or two; one that needs longer, because it stops taking messages for its work, is BUSY to
-// the monitor once it keeps a look waiting for the monitor's bound on an answer. Five looks, half
-// a second, cover the first and leave room for the second.
-inline constexpr DWORD kSettleMs = kAnswerTimeoutMs;
 
 // Windows of the monitor's class and caption that answer 0 to every question for this long do not
 // know kLastLookMessage (an older Pimbrel, or another program's window): a monitor that knows it
@@ -110,49 +89,53 @@ inline FoundMonitor FindMonitor()
     return found;
 }
 
-// Whether look `look` began after the question that `asked` answered.
-inline constexpr bool BeganAfter(const LastLook &asked, const LastLook &look)
-{
-    return LooksSince(asked.number, look.number) > (asked.lookUnderWay ? 1u : 0u);
-}
-
-// Whether one monitor's count cannot go from `from` to `to`: it began again.
-inline constexpr bool CountedAgain(std::uint32_t from, std::uint32_t to)
-{
-    return to == 0 ? from != 0 : LooksSince(from, to) > kLastLookMax / 2;
-}
-
 struct WaitResult
 {
     int exitCode;  // a WaitExit
     LastLook last; // the last answer read; on kReady, the look whose READY was taken
-    // The wait started over at least once, after a look that the CAD program did not answer or
-    // one that the wait missed (as on a busy machine): READY then came a settling time later.
+    // The wait started over at least once, after a look that the CAD program answered late or not
+    // at all, or one that the wait missed (as on a busy machine): READY then came a settling time
+    // later.
     bool startedOver = false;
 };
 
-// Waits up to timeoutMs for a READY that saw a command given just before this call, with settleMs
-// the settling time (0: READY from any look that began after the call). onStatus(text) is called
-// with each new status line text read.
-template <typename OnStatus>
-WaitResult WaitForFreshReady(DWORD timeoutMs, DWORD settleMs, OnStatus onStatus)
+// The script's clock for the rule: milliseconds of a steady clock, finer than GetTickCount64's
+// tick of up to 16 ms, which the settling time would otherwise lose.
+inline std::uint64_t NowMs()
 {
-    const ULONGLONG start = GetTickCount64();
-    HWND monitor = nullptr;  // the monitor followed: the first found
-    bool read = false;       // it has answered
-    ULONGLONG zeroSince = 0; // windows of its class and caption have answered only 0 since
-    LastLook command;        // its first answer: the looks after it began after the command
-    ULONGLONG from = start;  // the settling time counts from here
-    bool settled = false;    // a question has been answered a settling time after `from`
-    LastLook settledAsk;     // the first such answer
-    bool busySeen = false;   // a look that began after the command read BUSY, since `from`
-    bool unanswered = false; // the CAD program did not answer the last look read
-    bool startedOver = false;
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// How often the wait asks: a few questions a look, as the monitor looks every 100 ms. The rule
+// holds at any rate (docs/scripting.md); asking less often only misses looks and starts over.
+inline constexpr DWORD kAskEveryMs = 20;
+
+// Once the wait has found no monitor for this long, it says so (onNoMonitorYet), once.
+inline constexpr std::uint64_t kNoMonitorYetMs = 1000;
+
+// Waits up to timeoutMs for a READY that saw a command given just before this call, by the rule
+// of ReadyRule.h with settleMs the settling time (0: READY from any look that began after the
+// call, or after the first look answered after a pause) and `mode` what it may assume of the
+// line. onStatus(text) is called with each new status line text read; onNoMonitorYet() once when
+// no monitor has answered for kNoMonitorYetMs.
+template <typename OnStatus, typename OnNoMonitorYet = void (*)()>
+WaitResult WaitForFreshReady(
+    DWORD timeoutMs, DWORD settleMs, OnStatus onStatus, ReadyMode mode = ReadyMode::SettledLine,
+    OnNoMonitorYet onNoMonitorYet = +[] {})
+{
+    const std::uint64_t start = NowMs();
+    ReadyRule rule(settleMs, mode);
+    HWND monitor = nullptr;      // the monitor followed: the first found
+    std::uint64_t zeroSince = 0; // windows of its class and caption have answered only 0 since
+    bool toldNoMonitor = false;
+    bool read = false; // the monitor has answered
     LastLook last;
     for (;;)
     {
         // Read before the question, so that the answer is given after the moment.
-        const ULONGLONG askedAt = GetTickCount64();
+        const std::uint64_t askedAt = NowMs();
         LastLook look;
         bool answered = false;
         if (!monitor)
@@ -164,47 +147,32 @@ WaitResult WaitForFreshReady(DWORD timeoutMs, DWORD settleMs, OnStatus onStatus)
             zeroSince = found.zeroSeen ? (zeroSince ? zeroSince : askedAt) : 0;
             if (zeroSince && askedAt - zeroSince >= kUnknownAfterMs)
                 return {kMonitorTooOld, look};
+            if (!monitor && !toldNoMonitor && askedAt - start >= kNoMonitorYetMs &&
+                askedAt - start < timeoutMs)
+            {
+                toldNoMonitor = true;
+                onNoMonitorYet();
+            }
         }
         else if (!IsWindow(monitor))
-            return {kMonitorGone, last};
+            return {kMonitorGone, last, rule.StartedOver()};
         else
             answered = AskLastLook(monitor, 1000, look);
         if (answered)
         {
-            if (read && CountedAgain(last.number, look.number))
-                return {kMonitorGone, look};
+            const RuleStep step = rule.Step({look, askedAt, NowMs()});
+            if (step == RuleStep::MonitorGone)
+                return {kMonitorGone, look, rule.StartedOver()};
             if (!read || std::wcscmp(VerdictText(look.verdict), VerdictText(last.verdict)) != 0)
                 onStatus(VerdictText(look.verdict));
-            const bool missed = read && LooksSince(last.number, look.number) > 1;
-            unanswered = unanswered || missed || look.verdict == Verdict::BusyNoAnswer;
-            if (unanswered && look.verdict != Verdict::BusyNoAnswer)
-            {
-                // The first look answered after the pause: its copy may still hold the line
-                // from before, so the wait starts over from here.
-                unanswered = false;
-                startedOver = true;
-                from = GetTickCount64();
-                settled = false;
-                busySeen = false;
-            }
-            if (!read)
-                command = look;
             read = true;
             last = look;
-            if (!settled && askedAt >= from + settleMs)
-            {
-                settled = true;
-                settledAsk = look;
-            }
-            const bool afterCommand = BeganAfter(command, look);
-            busySeen = busySeen || (afterCommand && look.verdict == Verdict::Busy);
-            if (afterCommand && look.verdict == Verdict::Ready &&
-                (busySeen || (settled && BeganAfter(settledAsk, look))))
-                return {kReady, look, startedOver};
+            if (step == RuleStep::Ready)
+                return {kReady, look, rule.StartedOver()};
         }
-        if (GetTickCount64() >= start + timeoutMs)
-            return {monitor ? kNotReady : kNoMonitor, last};
-        Sleep(20); // a few questions a look: the monitor looks every 100 ms
+        if (NowMs() >= start + timeoutMs)
+            return {monitor ? kNotReady : kNoMonitor, last, rule.StartedOver()};
+        Sleep(kAskEveryMs);
     }
 }
 

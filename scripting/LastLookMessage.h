@@ -5,8 +5,11 @@
 // finished look and that look's verdict, taken together so that they always come from the same
 // look:
 //   bits 0-1   the verdict: 0 none (the status line is empty), 1 READY, 2 BUSY read on the
-//              screen, 3 BUSY because the CAD program did not answer (the look waited out its
-//              bound, or the system calls the program hung); the status line shows 2 and 3 alike
+//              screen, 3 the look says nothing of the screen: the CAD program did not answer
+//              (the look waited out its bound, or the system calls the program hung), or it
+//              answered kLateAnswerMs later than its least time over the monitor's last looks,
+//              at the end of a pause, before it could draw; the status line shows 3 as BUSY, or
+//              as the late look read it
 //   bit  2     a look was under way when the monitor answered: the monitor answers messages sent
 //              to it while a look waits for the CAD program's answer, so that look began before
 //              the question and ends after it
@@ -17,8 +20,6 @@
 // in examples/); shipped in the release archive, C++17 and user32 only, so that a script's author
 // can copy the folder.
 #pragma once
-
-#include <windows.h>
 
 #include <cstdint>
 
@@ -45,7 +46,7 @@ enum class Verdict : std::uint32_t
 // regeneration, an autosave) and answers late but answers; a window silent for longer counts as
 // not answering. Half a second holds the monitor's own painting and timer up for at most five
 // ticks, while messages sent to the monitor are answered during the wait all the same.
-inline constexpr UINT kAnswerTimeoutMs = 500;
+inline constexpr std::uint32_t kAnswerTimeoutMs = 500;
 
 // Both BUSYs show alike: "BUSY" in red.
 inline constexpr bool IsBusy(Verdict v)
@@ -54,6 +55,13 @@ inline constexpr bool IsBusy(Verdict v)
 }
 
 inline constexpr std::uint32_t kLastLookMax = (1u << 29) - 1;
+
+// A look whose CAD program answered it this much later than it answered the quickest of the
+// monitor's last looks waited through a pause: a program that pauses to compute answers the
+// waiting look before it draws, so the look's copy may hold the line from before. Well above the
+// jitter of a program's answers, and below any pause worth the name; a program slow to answer
+// every message is slow in the least time too, so it is not late.
+inline constexpr std::uint32_t kLateAnswerMs = 30;
 
 struct LastLook
 {

@@ -5,9 +5,11 @@ set -euo pipefail
 
 # fonts-wine brings the Tahoma the monitor asks for; ninja-build is both presets' generator; git
 # gives the release archive the commit's time; Xorg's dummy video driver and xrandr make the
-# display of two monitors that Xvfb cannot (scripts/two-monitors.sh).
+# display of two monitors that Xvfb cannot (scripts/two-monitors.sh). clang and its sanitizer and
+# libFuzzer runtimes (libclang-rt-dev: Debian 12's version 14, Debian 13's 19) build the pure code's
+# tests natively (native/).
 packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 fonts-wine xvfb xauth googletest
-    python3 git xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
+    python3 git xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

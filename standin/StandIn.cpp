@@ -54,6 +54,7 @@ struct StandIn
     int delay = 0;     // ms before the input window answers a text message
     int lag = 0;       // ms before a pattern or enabled command shows
     int pause = 0;     // ms without messages after a pattern or enabled command arrives
+    int typed = 0;     // ms the typed command shows before a pattern command is taken
     std::wstring late; // applied at the input window's next text message, answered late
     bool children = true;
     bool enabled = true;
@@ -151,6 +152,14 @@ void PaintInput(HDC dc, int w, int h)
         info.bmiHeader.biCompression = BI_RGB;
         SetDIBitsToDevice(dc, x0, y0, kWidth, kHeight, 0, 0, 0, kHeight, strip.data(), &info,
                           DIB_RGB_COLORS);
+    }
+    else if (p == L"typed")
+    {
+        // The command as a script typed it, before the program has taken the Enter key.
+        Fill(dc, 0, 0, w, h, kWhite);
+        SetTextColor(dc, kBlack);
+        SetBkMode(dc, TRANSPARENT);
+        TextOutW(dc, x0 + 2, y0 + 3, L"LINE", 4);
     }
     else if (p == L"busy")
     {
@@ -253,6 +262,20 @@ bool Apply(std::wstring_view command, bool atOnce = false)
     const std::wstring value(eq == std::wstring_view::npos ? L"" : command.substr(eq + 1));
     const int number = std::wcstol(value.c_str(), nullptr, 10);
     const bool drawn = name == L"pattern" || name == L"enabled";
+    // As a CAD program slow to take the Enter key of a command typed into its line: the command
+    // shows as typed for typed ms, then the line is empty until the response shows lag ms later;
+    // every message is answered meanwhile.
+    if (app.typed > 0 && !atOnce && app.main && name == L"pattern")
+    {
+        const ULONGLONG now = GetTickCount64();
+        Apply(L"pattern=typed", true);
+        const bool waiting = !app.lagging.empty();
+        app.lagging.push_back({now + app.typed, L"pattern=ready"});
+        app.lagging.push_back({now + app.typed + app.lag, std::wstring(command)});
+        if (!waiting)
+            SetTimer(app.main, kLagTimer, static_cast<UINT>(app.typed), nullptr);
+        return true;
+    }
     // As a CAD program that computes a command before it draws its response: no message is
     // taken for pause ms, then the messages that came meanwhile are answered, and the response
     // is drawn lag ms later.
@@ -330,6 +353,8 @@ bool Apply(std::wstring_view command, bool atOnce = false)
         app.lag = number;
     else if (name == L"pause")
         app.pause = number;
+    else if (name == L"typed")
+        app.typed = number;
     else if (name == L"front")
     {
         // As when a user clicks the CAD program: on top of the ordinary windows, and active.

@@ -5,7 +5,7 @@
 //   decoys=N        N windows before the command window  children=0|1 command window's children
 //   text=TEXT       input window text                     commandtext=TEXT  command window text
 //   pattern=P       input window pixels:
-//                   ready, grey, busy, blue, toprow, right, firstbyte,
+//                   ready, grey, busy, typed, blue, toprow, right, firstbyte,
 //                   line1first, lastbyte, gradient
 //   enabled=0|1     input window enabled                  cover=none|corner|second|
 //   mainenabled=0|1 main window enabled                         cornerpixel|secondpixel|whole
@@ -21,6 +21,9 @@
 //   pause=MS        take no message for MS ms when each later pattern or enabled command arrives,
 //                   then answer the messages that came meanwhile and show it lag ms later, as a
 //                   CAD program computing a command before it draws its response (0: no pause)
+//   typed=MS        show the command as typed (pattern typed) for MS ms when each later pattern
+//                   command arrives, then the empty line (ready), and the pattern lag ms later,
+//                   as a CAD program slow to take a typed command's Enter key (0: none)
 //   late=COMMAND    at the input window's next text message, apply COMMAND (cover=whole, top=N,
 //                   ...) and answer 100 ms later: a window over the line while the look waits
 //   front           raise the main window above the other ordinary windows and activate it

@@ -6,7 +6,7 @@
 // longer than a look, and would hide a READY taken from a look made before the command. So is the
 // rule of docs/scripting.md, followed to the letter by a script of this file's own.
 #include "app/LookRecord.h"
-#include "app/RecentLooks.h"
+#include "app/RecentLooksMessage.h"
 #include "app/Strip.h"
 #include "scripting/FreshReady.h"
 #include "host/ZelkCtrl2015.h"
@@ -62,6 +62,14 @@ std::string Plain(const std::string &output)
     return plain;
 }
 
+// What the example says first: what it waits for.
+std::string Waiting(DWORD timeoutMs, DWORD laterMs = pimbrel::kSettleMs)
+{
+    return "waiting up to " + std::to_string(timeoutMs) +
+           " ms for a READY once the command line has read READY for " + std::to_string(laterMs) +
+           " ms since the command\n";
+}
+
 struct OutcomeCase
 {
     const char *name;
@@ -71,7 +79,7 @@ struct OutcomeCase
     DWORD timeout;              // the example's argument, in ms
     std::optional<DWORD> later; // its second argument, in ms
     DWORD exitCode;
-    const char *output;
+    std::string output; // after what it waits for
 };
 
 TEST(WaitForReadyExample, ExitCodeAndOutputFollowWhatTheMonitorShows)
@@ -127,24 +135,28 @@ TEST(WaitForReadyExample, ExitCodeAndOutputFollowWhatTheMonitorShows)
         }
         ConsoleProcess example = StartExample(c.timeout, c.later);
         EXPECT_EQ(example.Exit(c.timeout + kMachineWaitMs), c.exitCode) << Plain(example.Output());
-        EXPECT_EQ(Plain(example.Output()), c.output);
+        EXPECT_EQ(Plain(example.Output()),
+                  Waiting(c.timeout, c.later.value_or(pimbrel::kSettleMs)) + c.output);
     }
 }
 
-// As a script runs it: started before the monitor, while the CAD program is busy, it waits for the
-// monitor's window and then through BUSY, and ends as soon as the command line is ready.
+// As a script runs it: started before the monitor, while the CAD program is busy, it says once
+// that it found no monitor, waits for the monitor's window and then through BUSY, and ends once
+// the command line has read READY for the settling time.
 TEST(WaitForReadyExample, WaitsForTheMonitorAndThroughBusyUntilReady)
 {
     StandInProcess standIn{L"pattern=busy"};
     // Long enough to outlast the monitor's start and both states on a slow machine.
     ConsoleProcess example = StartExample(4 * kMachineWaitMs);
+    const auto printed = [&](const char *line) {
+        return Plain(example.Output()).find(line) != std::string::npos;
+    };
+    const char noMonitor[] = "no Pimbrel window yet: is Pimbrel.exe running? Waiting for one\n";
+    ASSERT_TRUE(WaitFor([&] { return printed(noMonitor); })) << example.Output();
     EXPECT_FALSE(example.Exit(500).has_value())
         << "gave up without a monitor: " << example.Output();
 
     MonitorProcess monitor;
-    const auto printed = [&](const char *line) {
-        return Plain(example.Output()).find(line) != std::string::npos;
-    };
     ASSERT_TRUE(WaitFor([&] { return printed("status line: \"BUSY\"\n"); })) << example.Output();
     EXPECT_FALSE(example.Exit(500).has_value()) << "gave up while busy: " << example.Output();
 
@@ -154,6 +166,8 @@ TEST(WaitForReadyExample, WaitsForTheMonitorAndThroughBusyUntilReady)
     const std::string ready = "status line: \"READY\"\n";
     EXPECT_TRUE(output.ends_with(ready)) << output;
     EXPECT_LT(output.find("status line: \"BUSY\"\n"), output.find(ready)) << output;
+    EXPECT_TRUE(output.starts_with(Waiting(4 * kMachineWaitMs) + noMonitor)) << output;
+    EXPECT_EQ(output.find(noMonitor), output.rfind(noMonitor)) << "said once: " << output;
 }
 
 // The value fits the 32 bits a 32-bit caller receives, and the look numbers go on from 1 after
@@ -407,27 +421,70 @@ TEST(WaitForFreshReady, TakesReadyOnlyFromALookThatBeganAsMuchLaterAsAsked)
     EXPECT_GE(pimbrel::LooksSince(due.number, result.last.number), due.lookUnderWay ? 2u : 1u);
 }
 
-// Anything but whole milliseconds in range: a one-line usage and its own exit code, before any
-// wait (no monitor runs: a wait would end only when its time is up). The bounds themselves pass.
-TEST(WaitForReadyExample, RefusesArgumentsThatAreNotWholeMillisecondsBeforeItWaits)
+// Help on /?, -h and --help, to standard output with exit code 0; a wrong argument named, with
+// the usage, and exit code 5, before any wait (no monitor runs: a wait would end only when its
+// time is up); the bounds themselves pass.
+TEST(WaitForReadyExample, GivesHelpAndNamesAWrongArgumentBeforeItWaits)
 {
-    const std::string usage = "usage: WaitForReady [TIMEOUT_MS [LATER_MS]], whole milliseconds "
-                              "from 0 to 86400000 (30000 and 500 by default)\n";
-    const std::vector<std::wstring> bad[] = {
-        {L"abc"},        {L"30s"},        {L"-1"},          {L""},
-        {L"+5"},         {L" 100"},       {L"1.5"},         {L"86400001"},
-        {L"4294967296"}, {L"1000", L"x"}, {L"1000", L"-5"}, {L"1000", L"500", L"3"},
-    };
-    for (const std::vector<std::wstring> &args : bad)
+    for (const wchar_t *help : {L"/?", L"-h", L"--help"})
     {
-        SCOPED_TRACE(Narrow(args.back()));
-        ConsoleProcess example = StartExample(args);
-        EXPECT_EQ(example.Exit(kMachineWaitMs), 5u) << Plain(example.Output());
-        EXPECT_EQ(Plain(example.Output()), usage);
+        SCOPED_TRACE(Narrow(help));
+        // Through cmd, with standard error thrown away: the help is on standard output.
+        ConsoleProcess example(CommandLine{L"cmd /c \"\"" + PathBesideExe(L"WaitForReady.exe") +
+                                           L"\" " + help + L" 2>NUL\""});
+        EXPECT_EQ(example.Exit(kMachineWaitMs), 0u) << Plain(example.Output());
+        const std::string output = Plain(example.Output());
+        for (const char *part : {"WaitForReady waits until Pimbrel shows a READY", "usage: ",
+                                 "  LATER_MS ", "--busy-is-response", "Exit codes:", "  5  "})
+            EXPECT_NE(output.find(part), std::string::npos) << part << " missing: " << output;
     }
-    ConsoleProcess inRange = StartExample({L"0", L"86400000"});
+    const std::string usage = "usage: WaitForReady [--busy-is-response] [TIMEOUT_MS [LATER_MS]]\n"
+                              "       WaitForReady /? | -h | --help\n";
+    const auto notMs = [](const char *which, const char *text) {
+        return std::string(which) + " \"" + text +
+               "\" is not whole milliseconds from 0 to 86400000";
+    };
+    const struct
+    {
+        std::vector<std::wstring> args;
+        std::string refusal;
+    } bad[] = {
+        {{L"abc"}, notMs("TIMEOUT_MS", "abc")},
+        {{L"30s"}, notMs("TIMEOUT_MS", "30s")},
+        {{L"-1"}, notMs("TIMEOUT_MS", "-1")},
+        {{L""}, notMs("TIMEOUT_MS", "")},
+        {{L"+5"}, notMs("TIMEOUT_MS", "+5")},
+        {{L" 100"}, notMs("TIMEOUT_MS", " 100")},
+        {{L"1.5"}, notMs("TIMEOUT_MS", "1.5")},
+        {{L"86400001"}, notMs("TIMEOUT_MS", "86400001")},
+        {{L"4294967296"}, notMs("TIMEOUT_MS", "4294967296")},
+        {{L"1000", L"x"}, notMs("LATER_MS", "x")},
+        {{L"1000", L"-5"}, notMs("LATER_MS", "-5")},
+        {{L"1000", L"500", L"3"}, "one argument too many: \"3\""},
+        {{L"--fast"}, "unknown option \"--fast\""},
+        {{L"/x", L"1000"}, "unknown option \"/x\""},
+        // Shorter than a look can answer after the settling time: it could only end with 1.
+        {{L"199", L"0"},
+         "TIMEOUT_MS \"199\" is too short for any READY to come: at least LATER_MS + 200, 200"},
+        {{L"86400000", L"86400000"},
+         "TIMEOUT_MS \"86400000\" is too short for any READY to come: at least LATER_MS + 200, "
+         "86400200"},
+    };
+    for (const auto &b : bad)
+    {
+        SCOPED_TRACE(b.refusal);
+        ConsoleProcess example = StartExample(b.args);
+        EXPECT_EQ(example.Exit(kMachineWaitMs), 5u) << Plain(example.Output());
+        EXPECT_EQ(Plain(example.Output()), "WaitForReady: " + b.refusal + "\n" + usage);
+    }
+    ConsoleProcess inRange = StartExample({L"200", L"0"});
     EXPECT_EQ(inRange.Exit(kMachineWaitMs), 2u) << Plain(inRange.Output());
-    EXPECT_EQ(Plain(inRange.Output()), "no Pimbrel window within 0 ms\n");
+    EXPECT_EQ(Plain(inRange.Output()), Waiting(200, 0) + "no Pimbrel window within 200 ms\n");
+    ConsoleProcess busyIsResponse = StartExample({L"--busy-is-response", L"200", L"0"});
+    EXPECT_EQ(busyIsResponse.Exit(kMachineWaitMs), 2u) << Plain(busyIsResponse.Output());
+    EXPECT_EQ(Plain(busyIsResponse.Output()),
+              "waiting up to 200 ms for a READY after the command's first BUSY, or once the "
+              "command line has read READY for 0 ms\nno Pimbrel window within 200 ms\n");
 }
 
 // It follows the monitor it found first: a second monitor started meanwhile is not asked, and
@@ -449,8 +506,9 @@ TEST(WaitForReadyExample, EndsWhenTheMonitorItFollowsClosesThoughAnotherRuns)
     first.reset(); // closed as a user closes it
     EXPECT_EQ(example.Exit(kMachineWaitMs), 3u) << example.Output();
     EXPECT_EQ(Plain(example.Output()),
-              "status line: \"BUSY\"\nthe Pimbrel window closed or was started anew while "
-              "waiting\n");
+              Waiting(30000) +
+                  "status line: \"BUSY\"\nthe Pimbrel window closed or was started anew while "
+                  "waiting\n");
 }
 
 // A window of the monitor's class and caption in this process that answers the monitor's message
@@ -553,17 +611,17 @@ TEST(WaitForReadyExample, FollowsTheMonitorNotAnotherProgramsWindowOfItsClassAnd
     std::optional<DWORD> exitCode;
     EXPECT_TRUE(WaitFor([&] { return (exitCode = example.Exit(0)).has_value(); }));
     EXPECT_EQ(exitCode, 0u) << example.Output();
-    EXPECT_EQ(Plain(example.Output()), "status line: \"READY\"\n");
+    EXPECT_EQ(Plain(example.Output()), Waiting(kMachineWaitMs) + "status line: \"READY\"\n");
 }
 
-// The scripting rule, followed to the letter by a script's own code: the monitor's window, the
-// first of its class and caption that answers anything but 0, found once and its handle kept; asked
-// once right after the command (n0, u0); READY taken only from a look numbered n0 + 1 + u0 or
-// later, and only once such a look has read BUSY on the screen, or from a look numbered n1 + 1 + u1
-// or later, where n1 and u1 answer the first question asked once the settling time has passed.
-// After an answer with verdict 3, or a number that skips a look, the first answer with another
-// verdict starts that over: no BUSY seen, and the settling time counted from it. Ends with the
-// example's exit codes. onAnswer() is called with each answer read.
+// The scripting rule of docs/scripting.md, followed to the letter by a script's own code: the
+// monitor's window, the first of its class and caption that answers anything but 0, found once and
+// its handle kept; asked right after the command (n0, u0) and then every 20 ms. The settling time
+// counts from the command, and starts over at the answer read after a verdict 3 or after a number
+// that skips a look, and at the first READY after any other verdict; the first question asked a
+// settling time after that (n1, u1) lets READY be taken from a look numbered n1 + 1 + u1 or later,
+// as long as nothing started over since. Ends with the example's exit codes. onAnswer() is called
+// with each answer read.
 pimbrel::WaitResult ScriptingRuleWait(DWORD timeoutMs, DWORD settleMs,
                                       const std::function<void()> &onAnswer)
 {
@@ -580,44 +638,51 @@ pimbrel::WaitResult ScriptingRuleWait(DWORD timeoutMs, DWORD settleMs,
     if (!monitor)
         return {pimbrel::kNoMonitor, {}};
     ULONGLONG settleFrom = commandAt;
-    pimbrel::LastLook n0, n1, look, previous;
-    bool asked = false, settled = false, busySeen = false, sawThree = false, startedOver = false;
-    const auto numberedFrom = [&](const pimbrel::LastLook &n) {
-        return pimbrel::LooksSince(n.number, look.number) >= 1u + (n.lookUnderWay ? 1u : 0u);
-    };
+    pimbrel::LastLook n1, look, previous;
+    bool asked = false, settled = false, sawThree = false, sawOther = false, startedOver = false;
     while (GetTickCount64() < commandAt + timeoutMs)
     {
-        const ULONGLONG now = GetTickCount64();
+        const ULONGLONG askedAt = GetTickCount64();
         if (!IsWindow(monitor))
             return {pimbrel::kMonitorGone, look};
         if (pimbrel::AskLastLook(monitor, 1000, look))
         {
+            const ULONGLONG readAt = GetTickCount64();
             onAnswer();
-            if (!asked)
-                n0 = look;
-            if (asked && pimbrel::LooksSince(previous.number, look.number) > 1)
-                sawThree = true;
-            if (look.verdict == Verdict::BusyNoAnswer)
-                sawThree = true;
-            else if (sawThree)
-            {
-                sawThree = false;
-                startedOver = true;
-                busySeen = false;
-                settled = false;
-                settleFrom = GetTickCount64();
-            }
+            const bool skipped = asked && pimbrel::LooksSince(previous.number, look.number) > 1;
             asked = true;
             previous = look;
-            if (now >= settleFrom + settleMs && !settled)
+            if (look.verdict == Verdict::BusyNoAnswer)
+                sawThree = true;
+            else
             {
-                n1 = look;
-                settled = true;
+                if (sawThree || skipped)
+                {
+                    sawThree = false;
+                    startedOver = true;
+                    settleFrom = readAt;
+                    settled = false;
+                }
+                if (look.verdict != Verdict::Ready)
+                    sawOther = true;
+                else if (sawOther)
+                {
+                    sawOther = false;
+                    settleFrom = readAt;
+                    settled = false;
+                }
             }
-            busySeen = busySeen || (numberedFrom(n0) && look.verdict == Verdict::Busy);
-            if (look.verdict == Verdict::Ready && numberedFrom(n0) &&
-                (busySeen || (settled && numberedFrom(n1))))
-                return {pimbrel::kReady, look, startedOver};
+            if (look.verdict == Verdict::Ready && !sawOther && !sawThree)
+            {
+                if (!settled && askedAt >= settleFrom + settleMs)
+                {
+                    n1 = look;
+                    settled = true;
+                }
+                else if (settled && pimbrel::LooksSince(n1.number, look.number) >=
+                                        1u + (n1.lookUnderWay ? 1u : 0u))
+                    return {pimbrel::kReady, look, startedOver};
+            }
         }
         Sleep(20);
     }
@@ -632,7 +697,7 @@ class InProcessWait
     explicit InProcessWait(std::function<pimbrel::WaitResult()> wait)
         : thread_([this, wait = std::move(wait)] {
               result_ = wait();
-              returnedAt_ = GetTickCount64();
+              returnedAt_ = pimbrel::NowMs();
               returned_ = true;
           })
     {
@@ -646,14 +711,14 @@ class InProcessWait
         thread_.join();
         return result_;
     }
-    ULONGLONG ReturnedAt() const // valid once joined
+    std::uint64_t ReturnedAt() const // the wait's own clock, pimbrel::NowMs; valid once joined
     {
         return returnedAt_;
     }
 
   private:
     pimbrel::WaitResult result_{};
-    ULONGLONG returnedAt_ = 0;
+    std::uint64_t returnedAt_ = 0;
     std::atomic<bool> returned_ = false;
     std::jthread thread_; // last: started once the members it writes exist
 };
@@ -686,11 +751,17 @@ struct ScriptWaits
     }
 };
 
+// The looks that begin after the line empties, until one of those that began once it had read
+// READY for the settling time: the first READY read after it, the question a settling time later
+// and the look under way then, at no more than ten looks a second, with a question's 20 ms each.
+constexpr int kLooksOfASettledLine = (pimbrel::kSettleMs + 2 * 20) / 100 + 2;
+
 // A script's command whose response the CAD program draws only a moment after the command reaches
 // it (the stand-in's lag: it answers every message meanwhile, as a CAD program whose keys wait
 // behind the looks' messages), given at every phase of the monitor's period, for lags up to the
 // settling time. The example with its defaults, its wait run in this process and the scripting rule
-// never end READY before the response has shown and gone again; the two run here end READY from
+// never end READY before the response has shown and gone again; the two run here end READY once
+// the line has read READY for the settling time, from the first or second look to begin then
 // the first or second look that began after the line was empty again, unless they started over
 // after a look they missed (on a busy machine).
 TEST(SlowResponse, NoWaitEndsReadyBeforeTheCommandsResponseHasShownAndGone)
@@ -746,18 +817,22 @@ TEST(SlowResponse, NoWaitEndsReadyBeforeTheCommandsResponseHasShownAndGone)
             ASSERT_TRUE(WaitFor([&] { return waits.BothRead(); }));
             standIn.Send(L"lag=0");
             const std::uint32_t beforeDone = Ask(monitor).number;
+            const std::uint64_t emptiedFrom = pimbrel::NowMs();
             standIn.Send(L"pattern=ready");
-            const ULONGLONG doneAt = GetTickCount64();
             const pimbrel::LastLook afterDone = Ask(monitor);
             for (int w = 0; w < 2; ++w)
             {
                 const pimbrel::WaitResult result = waits.inProcess[w].Join();
-                readyMs[w].push_back(waits.inProcess[w].ReturnedAt() - doneAt);
+                const std::uint64_t readyMsAfter = waits.inProcess[w].ReturnedAt() - emptiedFrom;
+                readyMs[w].push_back(readyMsAfter);
                 startedOver[w] += result.startedOver;
                 EXPECT_EQ(result.exitCode, pimbrel::kReady) << names[w];
+                EXPECT_GE(readyMsAfter, pimbrel::kSettleMs)
+                    << names[w] << ": READY before the line had read READY for the settling time";
                 if (!result.startedOver)
                 {
-                    EXPECT_LE(LookAfterEmptied(beforeDone, afterDone, result.last.number), 1)
+                    EXPECT_LE(LookAfterEmptied(beforeDone, afterDone, result.last.number),
+                              kLooksOfASettledLine)
                         << names[w] << ": READY from look " << result.last.number
                         << ", line empty at look " << afterDone.number
                         << (afterDone.lookUnderWay ? " (one under way)" : "")
@@ -781,54 +856,97 @@ TEST(SlowResponse, NoWaitEndsReadyBeforeTheCommandsResponseHasShownAndGone)
     }
 }
 
-// A script's command that makes the CAD program compute before it draws its response: it takes
-// no message for a pause (the stand-in's pause), shorter and longer than the monitor's bound on an
-// answer, then answers the looks' messages that came meanwhile and draws the prompt at once or a
-// moment later. The looks it did not answer show BUSY, and the first look it answers again may
-// still copy the line from before the command. The example with its defaults, its wait run in
-// this process and the scripting rule never end READY before the prompt has shown, and end READY
-// once the line is empty again.
-TEST(PausedResponse, NoWaitTakesTheReadyOfTheFirstLookAnsweredAfterThePause)
+// A command whose response shows late in one of the ways a script cannot see: the stand-in's
+// pause (it takes no message), its typed command (the line shows the command as typed, then empty)
+// and its lag (it answers every message until it draws).
+struct LateResponse
 {
-    constexpr DWORD kPausesMs[] = {300, 800, 1500};
-    constexpr DWORD kLagsMs[] = {0, 100};
+    DWORD pauseMs, typedMs, lagMs;
+};
+
+// The command given once a look has ended, as a script gives it. The example with its defaults,
+// its wait run in this process and the scripting rule never end READY before the prompt has shown
+// (for two looks), and all end READY once the line is empty again.
+void ExpectNoWaitEndsBeforeTheResponse(const LateResponse &c, const StandInProcess &standIn,
+                                       const MonitorProcess &monitor)
+{
+    SCOPED_TRACE("pause " + std::to_string(c.pauseMs) + " ms, typed command shown " +
+                 std::to_string(c.typedMs) + " ms, prompt drawn " + std::to_string(c.lagMs) +
+                 " ms later");
+    const auto &names = ScriptWaits::kNames;
+    standIn.Send(L"lag=" + std::to_wstring(c.lagMs));
+    standIn.Send(L"typed=" + std::to_wstring(c.typedMs));
+    standIn.Send(L"pause=" + std::to_wstring(c.pauseMs));
+    const std::uint32_t before = Ask(monitor).number;
+    ASSERT_TRUE(WaitFor([&] { return Ask(monitor).number != before; }));
+    standIn.Send(L"pattern=busy"); // the pause or the typed command begins as it is taken
+    ScriptWaits waits;
+
+    // The typed command shows and goes; then the prompt reaches the screen and shows for two
+    // looks or more.
+    if (c.typedMs > 0)
+    {
+        ASSERT_TRUE(WaitFor([&] { return !ScreenShowsReadyStrip(standIn); }));
+        ASSERT_TRUE(WaitFor([&] { return ScreenShowsReadyStrip(standIn); }));
+    }
+    ASSERT_TRUE(WaitFor([&] { return !ScreenShowsReadyStrip(standIn); }));
+    const std::uint32_t shown = Ask(monitor).number;
+    ASSERT_TRUE(WaitFor([&] { return pimbrel::LooksSince(shown, Ask(monitor).number) >= 2; }));
+    for (int w = 0; w < 2; ++w)
+        EXPECT_FALSE(waits.inProcess[w].Returned()) << names[w] << " ended before the prompt";
+    EXPECT_FALSE(waits.example.Exit(0).has_value()) << waits.example.Output();
+
+    // The line empty again at once.
+    standIn.Send(L"pause=0");
+    standIn.Send(L"typed=0");
+    standIn.Send(L"lag=0");
+    standIn.Send(L"pattern=ready");
+    for (int w = 0; w < 2; ++w)
+        EXPECT_EQ(waits.inProcess[w].Join().exitCode, pimbrel::kReady) << names[w];
+    EXPECT_EQ(waits.example.Exit(kMachineWaitMs), 0u) << waits.example.Output();
+    EXPECT_TRUE(Plain(waits.example.Output()).ends_with("status line: \"READY\"\n"))
+        << waits.example.Output();
+}
+
+// Each command in turn, beside one stand-in and one monitor.
+template <std::size_t N> void ExpectNoWaitEndsBeforeTheResponses(const LateResponse (&cases)[N])
+{
     StandInProcess standIn;
     MonitorProcess monitor;
     ASSERT_TRUE(WaitFor([&] { return monitor.Status() == L"READY"; }));
     std::printf("%s\n", SystemName().c_str());
-    const auto &names = ScriptWaits::kNames;
-    for (const DWORD pause : kPausesMs)
-        for (const DWORD lag : kLagsMs)
-        {
-            SCOPED_TRACE("pause " + std::to_string(pause) + " ms, drawn " + std::to_string(lag) +
-                         " ms later");
-            standIn.Send(L"lag=" + std::to_wstring(lag));
-            standIn.Send(L"pause=" + std::to_wstring(pause));
-            const std::uint32_t before = Ask(monitor).number;
-            ASSERT_TRUE(WaitFor([&] { return Ask(monitor).number != before; }));
-            standIn.Send(L"pattern=busy"); // the pause begins as it is taken
-            ScriptWaits waits;
+    for (const LateResponse &c : cases)
+        ExpectNoWaitEndsBeforeTheResponse(c, standIn, monitor);
+}
 
-            // The prompt reaches the screen after the pause and shows for two looks or more.
-            ASSERT_TRUE(WaitFor([&] { return !ScreenShowsReadyStrip(standIn); }));
-            const std::uint32_t shown = Ask(monitor).number;
-            ASSERT_TRUE(
-                WaitFor([&] { return pimbrel::LooksSince(shown, Ask(monitor).number) >= 2; }));
-            for (int w = 0; w < 2; ++w)
-                EXPECT_FALSE(waits.inProcess[w].Returned())
-                    << names[w] << " ended before the prompt had gone";
-            EXPECT_FALSE(waits.example.Exit(0).has_value()) << waits.example.Output();
+// A script's command that makes the CAD program compute before it draws its response: it takes
+// no message for a pause, shorter and longer than the monitor's bound on an answer, then answers
+// the looks' messages that came meanwhile and draws the prompt at once or a moment later. The
+// looks it did not answer show BUSY, and the first look it answers again, or the one that waited
+// through a shorter pause, may still copy the line from before the command.
+TEST(PausedResponse, NoWaitTakesTheReadyOfTheFirstLookAnsweredAfterThePause)
+{
+    const LateResponse cases[] = {
+        {300, 0, 0},
+        {300, 0, 100},
+        {800, 0, 0},
+        {800, 0, 100},
+        {1500, 0, 0},
+        {1500, 0, 100},
+        // Shorter than the bound, the prompt drawn a moment later: the look that waited through
+        // the pause ends READY on the line from before it.
+        {450, 0, 30},
+        {200, 0, 300},
+    };
+    ExpectNoWaitEndsBeforeTheResponses(cases);
+}
 
-            // The line empty again at once.
-            standIn.Send(L"pause=0");
-            standIn.Send(L"lag=0");
-            standIn.Send(L"pattern=ready");
-            for (int w = 0; w < 2; ++w)
-                EXPECT_EQ(waits.inProcess[w].Join().exitCode, pimbrel::kReady) << names[w];
-            EXPECT_EQ(waits.example.Exit(kMachineWaitMs), 0u) << waits.example.Output();
-            EXPECT_TRUE(Plain(waits.example.Output()).ends_with("status line: \"READY\"\n"))
-                << waits.example.Output();
-        }
+// The script's own command left on the line before the CAD program takes it, then the line empty
+// for a moment before the prompt: neither is the response.
+TEST(TypedCommand, NoWaitTakesTheEmptyMomentAfterItForTheResponse)
+{
+    const LateResponse cases[] = {{0, 150, 150}, {0, 250, 300}};
+    ExpectNoWaitEndsBeforeTheResponses(cases);
 }
 
 // A wait that a busy machine keeps from running while whole looks go by (here it is held in its
@@ -868,7 +986,7 @@ TEST(MissedLooks, EveryWaitStartsOverAfterLooksItDidNotRead)
         const std::uint32_t held = Ask(monitor).number;
         const bool passed =
             WaitFor([&] { return pimbrel::LooksSince(held, Ask(monitor).number) >= 3; });
-        const ULONGLONG releasedAt = GetTickCount64();
+        const std::uint64_t releasedAt = pimbrel::NowMs();
         release();
         const pimbrel::WaitResult result = wait.Join();
         ASSERT_TRUE(passed);

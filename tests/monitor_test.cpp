@@ -2,7 +2,7 @@
 // separate process: the window's layout, every outcome of a tick, and the real Pimbrel.exe on
 // its real timer.
 #include "app/PimbrelUnit.h"
-#include "app/RecentLooks.h"
+#include "app/RecentLooksMessage.h"
 #include "app/Strip.h"
 #include "scripting/FreshReady.h"
 #include "host/ZelkCtrl2015.h"
@@ -207,7 +207,7 @@ TEST_F(Monitor, EachSituationGivesItsOutcome)
         EXPECT_TRUE(TickUntil(o.status)) << "status reads " << Narrow(form_.Edit1.Text());
         EXPECT_EQ(form_.Edit2.Text(), o.corner);
         EXPECT_EQ(static_cast<bool>(form_.Image1.Picture()), o.preview);
-        const pimbrel::Reason reason = form_.RecentLooks().back().reason;
+        const pimbrel::Reason reason = form_.KeptRecords().back().reason;
         EXPECT_EQ(reason, o.reason) << Narrow(pimbrel::ReasonName(reason));
         if (*o.status)
         {
@@ -415,14 +415,26 @@ TEST_F(Monitor, LastLookCountsFinishedLooksAndSaysWhenOneIsUnderWay)
 
 // The monitor keeps the records of its last looks: the newest is the look the lines show, the
 // numbers follow each other, each step ends after the one before, and a look that raises leaves
-// none.
+// none. An asker gets them as they are kept, oldest first, before the ring is full and after.
 TEST_F(Monitor, KeepsTheRecordsOfItsLastLooks)
 {
     StandInProcess standIn;
+    const auto served = [this](const std::vector<pimbrel::LookRecord> &kept) {
+        const pimbrel::AskedRecords asked = pimbrel::AskRecentLooks(form_.Handle());
+        EXPECT_EQ(asked.outcome, pimbrel::AskedRecords::Outcome::Records);
+        ASSERT_EQ(asked.records.size(), kept.size());
+        for (size_t i = 0; i < kept.size(); ++i)
+        {
+            EXPECT_EQ(asked.records[i].number, kept[i].number);
+            EXPECT_EQ(asked.records[i].ended[pimbrel::kShow], kept[i].ended[pimbrel::kShow]);
+        }
+    };
     ASSERT_TRUE(TickUntil(L"READY"));
+    served(form_.KeptRecords());
     for (int i = 0; i < 60; ++i)
         Tick();
-    std::vector<pimbrel::LookRecord> records = form_.RecentLooks();
+    std::vector<pimbrel::LookRecord> records = form_.KeptRecords();
+    served(records);
     ASSERT_EQ(records.size(), 50u) << "about five seconds of looks";
     EXPECT_EQ(records.back().number, form_.LastLookAnswer().number);
     for (size_t i = 1; i < records.size(); ++i)
@@ -447,7 +459,7 @@ TEST_F(Monitor, KeepsTheRecordsOfItsLastLooks)
     form_.failing = true;
     EXPECT_THROW(Tick(), std::runtime_error);
     form_.failing = false;
-    records = form_.RecentLooks();
+    records = form_.KeptRecords();
     EXPECT_EQ(records.back().number, form_.LastLookAnswer().number);
     EXPECT_EQ(records.back().reason, pimbrel::Reason::Differs);
     EXPECT_EQ(records.back().verdict, pimbrel::Verdict::Busy);
@@ -488,13 +500,40 @@ TEST_F(Monitor, WindowOverTheLineOfAProgramThatDoesNotAnswerShowsBusyWithoutAPre
     ASSERT_TRUE(TickUntil(L"BUSY", kNoAnswerText, true));
     standIn.Send(L"late=cover=whole");
     Tick();
-    const pimbrel::LookRecord look = form_.RecentLooks().back();
+    const pimbrel::LookRecord look = form_.KeptRecords().back();
     EXPECT_EQ(look.reason, pimbrel::Reason::CoveredDuring)
         << Narrow(pimbrel::ReasonName(look.reason));
     EXPECT_EQ(look.verdict, pimbrel::Verdict::BusyNoAnswer);
     EXPECT_EQ(form_.Edit1.Text(), L"BUSY");
     EXPECT_EQ(form_.Edit2.Text(), kNoAnswerText);
     EXPECT_FALSE(form_.Image1.Picture());
+}
+
+// A look that waited through a pause of the CAD program shorter than the bound reads the line as
+// the program left it before the pause: the status line shows what it read, but scripts are told
+// verdict 3, as for a look not answered at all. A program slow to answer every message is slow in
+// its least time too, and its looks are not late.
+TEST_F(Monitor, ALookThatWaitedThroughAPauseTellsScriptsNothingOfTheScreen)
+{
+    StandInProcess standIn({L"delay=40"}); // two messages a look: about 80 ms each
+    ASSERT_TRUE(TickUntil(L"READY"));
+    for (int i = 0; i < 5; ++i)
+    {
+        Tick();
+        EXPECT_EQ(form_.LastLookAnswer().verdict, pimbrel::Verdict::Ready) << "tick " << i;
+        EXPECT_FALSE(form_.KeptRecords().back().answeredLate) << "tick " << i;
+    }
+    standIn.Hang(300);
+    Tick();
+    EXPECT_EQ(form_.Edit1.Text(), L"READY") << "answered within the bound, the pixels uniform";
+    EXPECT_EQ(form_.LastLookAnswer().verdict, pimbrel::Verdict::BusyNoAnswer);
+    const pimbrel::LookRecord late = form_.KeptRecords().back();
+    EXPECT_TRUE(late.answeredLate)
+        << "waited " << pimbrel::CounterMs(pimbrel::Spent(late, pimbrel::kCornerText)) << " ms";
+    EXPECT_EQ(late.verdict, pimbrel::Verdict::Ready);
+    Tick();
+    EXPECT_EQ(form_.LastLookAnswer().verdict, pimbrel::Verdict::Ready)
+        << "the next look answered at the program's own pace";
 }
 
 // The thread's DPI awareness, by run-time look-up: the calls exist from Windows 10 1607 on.
@@ -655,7 +694,7 @@ TEST(MonitorWithoutDpiCalls, ShowsNothingWhereTheSystemScalesItsCoordinates)
         EXPECT_EQ(static_cast<bool>(form.Image1.Picture()), !nothing);
         EXPECT_EQ(form.LastLookAnswer().verdict,
                   nothing ? pimbrel::Verdict::None : pimbrel::Verdict::Ready);
-        EXPECT_EQ(form.RecentLooks().back().reason,
+        EXPECT_EQ(form.KeptRecords().back().reason,
                   nothing ? pimbrel::Reason::CoordinatesScaled : pimbrel::Reason::Uniform);
     }
 }
@@ -968,8 +1007,8 @@ TEST(MonitorProgram, AskerThatTakesNoRecordsHoldsTheMonitorUpOnlyBriefly)
     EXPECT_TRUE(answered);
     EXPECT_EQ(took, 0u) << "no records were taken";
     EXPECT_LT(ms, 1000u);
-    const pimbrel::RecentLooks answer = pimbrel::AskRecentLooks(monitor.Form());
-    ASSERT_EQ(answer.outcome, pimbrel::RecentLooks::Outcome::Records);
+    const pimbrel::AskedRecords answer = pimbrel::AskRecentLooks(monitor.Form());
+    ASSERT_EQ(answer.outcome, pimbrel::AskedRecords::Outcome::Records);
     ASSERT_FALSE(answer.records.empty());
     EXPECT_EQ(answer.records.back().verdict, pimbrel::Verdict::Ready);
 }
@@ -977,20 +1016,26 @@ TEST(MonitorProgram, AskerThatTakesNoRecordsHoldsTheMonitorUpOnlyBriefly)
 // The asker takes records only from the window it asked, with the tag and the version of its own
 // build, whole, and with values a monitor writes: the data come from another process. What it
 // refuses, it names.
-TEST(RecentLooks, AskerTakesOnlyWhatAMonitorOfItsVersionSends)
+TEST(RecentLooksMessage, AskerTakesOnlyWhatAMonitorOfItsVersionSends)
 {
-    using Outcome = pimbrel::RecentLooks::Outcome;
+    using Outcome = pimbrel::AskedRecords::Outcome;
     using Bytes = std::vector<unsigned char>;
-    constexpr size_t kRecord = sizeof(pimbrel::RecentLooksHeader); // where the record begins
+    constexpr size_t kRecord = sizeof(pimbrel::wire::Header); // where the record begins
     const auto field = [](Bytes &b, size_t offset, auto value) {
         std::memcpy(b.data() + kRecord + offset, &value, sizeof value);
+    };
+    enum class Sender
+    {
+        Asked,   // sent as the window asked
+        Another, // sent as another window than the one asked
+        Refused, // not sent: the monitor says Windows refused it
     };
     struct Answer
     {
         const char *name;
         std::function<void(Bytes &)> spoil; // of a header and one record as a monitor sends them
         ULONG_PTR tag;
-        bool fromAnother; // sent as another window than the one asked
+        Sender sender;
         Outcome outcome;
         size_t records;
         std::uint32_t version;
@@ -998,36 +1043,45 @@ TEST(RecentLooks, AskerTakesOnlyWhatAMonitorOfItsVersionSends)
     };
     const ULONG_PTR tag = pimbrel::kRecentLooksTag;
     const std::vector<Answer> answers = {
-        {"as a monitor sends them", [](Bytes &) {}, tag, false, Outcome::Records, 1, 0, nullptr},
+        {"as a monitor sends them", [](Bytes &) {}, tag, Sender::Asked, Outcome::Records, 1, 0,
+         nullptr},
         {"no look finished yet",
          [](Bytes &b) {
              b.resize(kRecord);
-             b[offsetof(pimbrel::RecentLooksHeader, count)] = 0;
+             b[offsetof(pimbrel::wire::Header, count)] = 0;
          },
-         tag, false, Outcome::Records, 0, 0, nullptr},
-        {"another version", [](Bytes &b) { b[offsetof(pimbrel::RecentLooksHeader, version)] = 1; },
-         tag, false, Outcome::OtherVersion, 0, 1, nullptr},
-        {"another tag", [](Bytes &) {}, tag + 1, false, Outcome::NotSent, 0, 0, nullptr},
-        {"sent as another window", [](Bytes &) {}, tag, true, Outcome::NotSent, 0, 0, nullptr},
-        {"part of the header", [](Bytes &b) { b.resize(kRecord - 1); }, tag, false,
+         tag, Sender::Asked, Outcome::Records, 0, 0, nullptr},
+        {"another version", [](Bytes &b) { b[offsetof(pimbrel::wire::Header, version)] = 1; }, tag,
+         Sender::Asked, Outcome::OtherVersion, 0, 1, nullptr},
+        {"another tag", [](Bytes &) {}, tag + 1, Sender::Asked, Outcome::NotSent, 0, 0, nullptr},
+        {"sent as another window", [](Bytes &) {}, tag, Sender::Another, Outcome::NotSent, 0, 0,
+         nullptr},
+        {"part of the header", [](Bytes &b) { b.resize(kRecord - 1); }, tag, Sender::Asked,
          Outcome::Malformed, 0, 0, L"header"},
-        {"part of a record", [](Bytes &b) { b.pop_back(); }, tag, false, Outcome::Malformed, 0, 0,
-         L"count"},
+        {"part of a record", [](Bytes &b) { b.pop_back(); }, tag, Sender::Asked, Outcome::Malformed,
+         0, 0, L"count"},
         {"a bool of 2",
          [&](Bytes &b) { field(b, offsetof(pimbrel::LookRecord, answered), std::uint8_t{2}); }, tag,
-         false, Outcome::Malformed, 0, 0, L"answered"},
+         Sender::Asked, Outcome::Malformed, 0, 0, L"answered"},
         {"steps that end before the one before",
          [&](Bytes &b) {
              field(b, offsetof(pimbrel::LookRecord, ended) + pimbrel::kCapture * 8,
                    std::int64_t{1});
          },
-         tag, false, Outcome::Malformed, 0, 0, L"ended"},
+         tag, Sender::Asked, Outcome::Malformed, 0, 0, L"ended"},
         {"a verdict no monitor writes",
          [&](Bytes &b) { field(b, offsetof(pimbrel::LookRecord, verdict), std::uint32_t{4}); }, tag,
-         false, Outcome::Malformed, 0, 0, L"verdict"},
+         Sender::Asked, Outcome::Malformed, 0, 0, L"verdict"},
         {"a reason no monitor writes",
          [&](Bytes &b) { field(b, offsetof(pimbrel::LookRecord, reason), std::uint8_t{99}); }, tag,
-         false, Outcome::Malformed, 0, 0, L"reason"},
+         Sender::Asked, Outcome::Malformed, 0, 0, L"reason"},
+        {"a rectangle out of range",
+         [&](Bytes &b) {
+             field(b, offsetof(pimbrel::LookRecord, rect) + offsetof(RECT, right), LONG{INT32_MAX});
+         },
+         tag, Sender::Asked, Outcome::Malformed, 0, 0, L"rect"},
+        {"refused by Windows, says the monitor", [](Bytes &) {}, tag, Sender::Refused,
+         Outcome::AnswerRefused, 0, 0, nullptr},
     };
     // A stand-in monitor of this thread that answers the question as told.
     static const Answer *answer = nullptr;
@@ -1035,7 +1089,7 @@ TEST(RecentLooks, AskerTakesOnlyWhatAMonitorOfItsVersionSends)
     wc.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
         if (message != RegisterWindowMessageW(pimbrel::kRecentLooksMessage))
             return DefWindowProcW(window, message, wParam, lParam);
-        pimbrel::RecentLooksHeader header;
+        pimbrel::wire::Header header;
         header.count = 1;
         pimbrel::LookRecord record;
         record.number = 1;
@@ -1048,8 +1102,10 @@ TEST(RecentLooks, AskerTakesOnlyWhatAMonitorOfItsVersionSends)
         std::memcpy(bytes.data(), &header, sizeof header);
         std::memcpy(bytes.data() + sizeof header, &record, sizeof record);
         answer->spoil(bytes);
+        if (answer->sender == Sender::Refused)
+            return pimbrel::kRecordsRefused;
         COPYDATASTRUCT data{answer->tag, static_cast<DWORD>(bytes.size()), bytes.data()};
-        const HWND from = answer->fromAnother ? GetDesktopWindow() : window;
+        const HWND from = answer->sender == Sender::Another ? GetDesktopWindow() : window;
         return SendMessageW(reinterpret_cast<HWND>(wParam), WM_COPYDATA,
                             reinterpret_cast<WPARAM>(from), reinterpret_cast<LPARAM>(&data));
     };
@@ -1063,7 +1119,7 @@ TEST(RecentLooks, AskerTakesOnlyWhatAMonitorOfItsVersionSends)
     {
         SCOPED_TRACE(a.name);
         answer = &a;
-        const pimbrel::RecentLooks got = pimbrel::AskRecentLooks(monitor.get());
+        const pimbrel::AskedRecords got = pimbrel::AskRecentLooks(monitor.get());
         EXPECT_EQ(got.outcome, a.outcome);
         EXPECT_EQ(got.records.size(), a.records);
         EXPECT_EQ(got.version, a.version);
@@ -1094,8 +1150,21 @@ TEST(MonitorProgram, LastLookAnswerAgreesWithTheStatusLine)
         if (before.number != after.number || before.number == 0)
             continue; // a look ended in between
         EXPECT_EQ(before.verdict, after.verdict);
-        EXPECT_EQ(status, pimbrel::VerdictText(before.verdict))
-            << "look " << before.number << ", status line \"" << Narrow(status) << "\"";
+        // A look the CAD program answered late (a machine busy with other work can delay it)
+        // is 3 to scripts and shows what it read: its record says which.
+        std::optional<pimbrel::LookRecord> record;
+        if (before.verdict == pimbrel::Verdict::BusyNoAnswer && status != L"BUSY")
+            for (const pimbrel::LookRecord &r : pimbrel::AskRecentLooks(monitor.Form()).records)
+                if (r.number == before.number)
+                    record = r;
+        if (record)
+        {
+            EXPECT_TRUE(record->answeredLate) << "look " << before.number;
+            EXPECT_EQ(status, pimbrel::VerdictText(record->verdict)) << "look " << before.number;
+        }
+        else
+            EXPECT_EQ(status, pimbrel::VerdictText(before.verdict))
+                << "look " << before.number << ", status line \"" << Narrow(status) << "\"";
         seen[static_cast<int>(before.verdict)] = true;
         if (before.number == lastCompared)
             continue;
@@ -1195,7 +1264,7 @@ TEST(MonitorProgram, ShowsNothingOnADesktopNotOnView)
                 since = pimbrel::Counter();
                 return !onIt;
             }
-            const pimbrel::RecentLooks answer = pimbrel::AskRecentLooks(monitor->Form());
+            const pimbrel::AskedRecords answer = pimbrel::AskRecentLooks(monitor->Form());
             if (InputDesktopName() != input)
                 return false;
             looks.clear();

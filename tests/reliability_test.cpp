@@ -422,7 +422,7 @@ TEST_F(Monitor, EveryFailingTickReleasesWhatItCreated)
                 Tick();
                 ran = static_cast<bool>(form_.Image1.Picture());
                 outcome = ran ? "the tick ran" : "nothing seen, the strip was not copied";
-                const pimbrel::Reason reason = form_.RecentLooks().back().reason;
+                const pimbrel::Reason reason = form_.KeptRecords().back().reason;
                 EXPECT_EQ(reason, ran ? pimbrel::Reason::Uniform : pimbrel::Reason::NoCopy)
                     << spare << " to spare: " << Narrow(pimbrel::ReasonName(reason));
             }

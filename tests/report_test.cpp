@@ -4,7 +4,7 @@
 // scaled to 150 % (scripts/at-scale.sh) and on two monitors (scripts/two-monitors.sh).
 #include "app/LookRecord.h"
 #include "app/PimbrelUnit.h"
-#include "app/RecentLooks.h"
+#include "app/RecentLooksMessage.h"
 #include "scripting/FreshReady.h"
 #include "app/Strip.h"
 #include "host/Monitors.h"
@@ -106,7 +106,7 @@ Written RunReport()
 // The monitor's own record of its last finished look, asked for as the report asks.
 std::optional<pimbrel::LookRecord> NewestRecord(const MonitorProcess &monitor)
 {
-    const pimbrel::RecentLooks answer = pimbrel::AskRecentLooks(monitor.Form());
+    const pimbrel::AskedRecords answer = pimbrel::AskRecentLooks(monitor.Form());
     if (answer.records.empty())
         return std::nullopt;
     return answer.records.back();
@@ -472,7 +472,7 @@ TEST(Report, CarriesNoTextOfAnotherProgramsControl)
     // This thread answers the monitor's text messages while it waits.
     ASSERT_TRUE(WaitFor([&] { return monitor.Corner() == secret; }));
     // The monitor's records, which any program may ask for, hold none of the text either.
-    const pimbrel::RecentLooks answer = pimbrel::AskRecentLooks(monitor.Form());
+    const pimbrel::AskedRecords answer = pimbrel::AskRecentLooks(monitor.Form());
     ASSERT_FALSE(answer.records.empty());
     const pimbrel::LookRecord &covered = answer.records.back();
     EXPECT_EQ(covered.reason, pimbrel::Reason::CoveredFirst);
