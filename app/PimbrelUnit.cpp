@@ -285,9 +285,11 @@ void TForm2::Look(Seen &seen)
     if (r.copy != CopyResult::Copied)
         return decide(Verdict::None, r.copy == CopyResult::OffMonitors ? Reason::StripOffMonitors
                                                                        : Reason::NoCopy);
+    // A program that did not answer cannot take a command, whatever came over its line: on
+    // Windows the ghost window comes over a program the moment the system calls it hung.
     if (!EqualRect(&r.rectAfter, &r.rect) || r.atFirstAfter != r.input ||
         r.atSecondAfter != r.input)
-        return decide(Verdict::None, Reason::CoveredDuring);
+        return decide(r.answered ? Verdict::None : Verdict::BusyNoAnswer, Reason::CoveredDuring);
     for (int i = 0; i < kStripHeight; ++i)
         std::copy_n(bmp.ScanLine(i), sizeof r.pixels[i], r.pixels[i]);
     const ByteAt differs = FirstDifferingByte(

@@ -58,6 +58,7 @@ struct StandIn
     std::wstring late; // applied at the input window's next text message, answered late
     bool children = true;
     bool enabled = true;
+    bool mainEnabled = true;
     int inputWidth = 400;
     int inputHeight = 24;
     int left = 20; // main window position; away from the screen's centre, where the monitor opens
@@ -325,7 +326,11 @@ bool Apply(std::wstring_view command, bool atOnce = false)
             EnableWindow(app.input, app.enabled);
     }
     else if (name == L"mainenabled")
-        EnableWindow(app.main, number != 0); // as a modal dialog of its own disables it
+    {
+        app.mainEnabled = number != 0; // as a modal dialog of its own disables it
+        if (app.main)
+            EnableWindow(app.main, app.mainEnabled);
+    }
     else if (name == L"late")
         app.late = value;
     else if (name == L"cover")
@@ -564,6 +569,7 @@ void CreateWindows(HINSTANCE instance)
     }
     app.coverWindow = CreateWindowExW(WS_EX_NOACTIVATE, kPanelClass, L"Cover", WS_POPUP, 0, 0, 40,
                                       12, app.main, nullptr, instance, nullptr);
+    EnableWindow(app.main, app.mainEnabled);
     Layout();
     ShowWindow(app.main, SW_SHOWNOACTIVATE);
     UpdateWindow(app.main);

@@ -491,6 +491,24 @@ TEST_F(Monitor, InputWindowThatAnswersLateIsReadOneThatDoesNotAnswerIsBusy)
         << "ready again when the hang ends";
 }
 
+// A window that comes over the line of a CAD program that does not answer, as Windows' ghost
+// window comes the moment the system calls a program hung: BUSY with "(Not Responding)", as for
+// any look the program does not answer, but no preview of what was copied.
+TEST_F(Monitor, WindowOverTheLineOfAProgramThatDoesNotAnswerShowsBusyWithoutAPreview)
+{
+    StandInProcess standIn({L"delay=300"}); // both text messages together take longer than 500 ms
+    ASSERT_TRUE(TickUntil(L"BUSY", kNoAnswerText, true));
+    standIn.Send(L"late=cover=whole");
+    Tick();
+    const pimbrel::LookRecord look = form_.KeptRecords().back();
+    EXPECT_EQ(look.reason, pimbrel::Reason::CoveredDuring)
+        << Narrow(pimbrel::ReasonName(look.reason));
+    EXPECT_EQ(look.verdict, pimbrel::Verdict::BusyNoAnswer);
+    EXPECT_EQ(form_.Edit1.Text(), L"BUSY");
+    EXPECT_EQ(form_.Edit2.Text(), kNoAnswerText);
+    EXPECT_FALSE(form_.Image1.Picture());
+}
+
 // A look that waited through a pause of the CAD program shorter than the bound reads the line as
 // the program left it before the pause: the status line shows what it read, but scripts are told
 // verdict 3, as for a look not answered at all. A program slow to answer every message is slow in
