@@ -388,19 +388,27 @@ bool Apply(std::wstring_view command, bool atOnce = false)
     return true;
 }
 
-// Shows the lagging commands that are due, and waits for the next.
+// Shows the first lagging command that is due, and waits for the next. A timer that comes late,
+// as on a busy machine, delays the later commands as much: shown in one go, a line empty between
+// the typed command and the response would never reach the screen.
 void ShowLagging()
 {
     KillTimer(app.main, kLagTimer);
     const ULONGLONG now = GetTickCount64();
-    while (!app.lagging.empty() && app.lagging.front().due <= now)
+    if (!app.lagging.empty() && app.lagging.front().due <= now)
     {
+        const ULONGLONG late = now - app.lagging.front().due;
         const std::wstring command = std::move(app.lagging.front().command);
         app.lagging.pop_front();
+        for (auto &later : app.lagging)
+            later.due += late;
         Apply(command, true);
     }
     if (!app.lagging.empty())
-        SetTimer(app.main, kLagTimer, static_cast<UINT>(app.lagging.front().due - now), nullptr);
+        SetTimer(
+            app.main, kLagTimer,
+            static_cast<UINT>(app.lagging.front().due > now ? app.lagging.front().due - now : 0),
+            nullptr);
 }
 
 void OnKey(WPARAM key)
@@ -460,6 +468,8 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_APP_SHOW:
         ShowLagging();
         return 0;
+    case kStandInPendingMessage:
+        return static_cast<LRESULT>(app.lagging.size());
     case WM_PAINT: {
         PAINTSTRUCT ps;
         const HDC dc = BeginPaint(hwnd, &ps);

@@ -37,6 +37,12 @@
 
 constexpr ULONG_PTR kStandInCommand = 0x5A454C4B;
 
+// Sent to the stand-in's main window, both parameters 0: it answers how many of the commands it
+// was given have yet to show, behind a typed command, a pause or a lag. A phase of a moment (the
+// line empty between the typed command and the response) can pass unseen by a test that a busy
+// machine keeps from running; this says when the stand-in has drawn them all.
+constexpr UINT kStandInPendingMessage = WM_APP + 3;
+
 // The name of the stand-in's manual-reset event that is set except while a hang lasts: reset when
 // a hang is commanded, set when the hang is over, just before the stand-in takes messages again.
 // It tells a test exactly when the hang ended as the stand-in saw it, whatever the test's own

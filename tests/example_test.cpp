@@ -882,12 +882,13 @@ void ExpectNoWaitEndsBeforeTheResponse(const LateResponse &c, const StandInProce
     standIn.Send(L"pattern=busy"); // the pause or the typed command begins as it is taken
     ScriptWaits waits;
 
-    // The typed command shows and goes; then the prompt reaches the screen and shows for two
-    // looks or more.
+    // The typed command shows and goes, the line empty for a moment, which a busy machine can
+    // keep this test from seeing; then the prompt reaches the screen and shows for two looks or
+    // more.
     if (c.typedMs > 0)
     {
         ASSERT_TRUE(WaitFor([&] { return !ScreenShowsReadyStrip(standIn); }));
-        ASSERT_TRUE(WaitFor([&] { return ScreenShowsReadyStrip(standIn); }));
+        ASSERT_TRUE(WaitFor([&] { return standIn.Pending() == 0; }));
     }
     ASSERT_TRUE(WaitFor([&] { return !ScreenShowsReadyStrip(standIn); }));
     const std::uint32_t shown = Ask(monitor).number;

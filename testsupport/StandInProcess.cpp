@@ -96,6 +96,16 @@ void StandInProcess::Send(std::wstring_view command) const
                                  std::to_string(kMachineWaitMs) + " ms");
 }
 
+size_t StandInProcess::Pending() const
+{
+    DWORD_PTR pending = 0;
+    if (!SendMessageTimeoutW(main_, kStandInPendingMessage, 0, 0, SMTO_NORMAL, kMachineWaitMs,
+                             &pending))
+        throw std::runtime_error("the stand-in did not say what it has yet to show within " +
+                                 std::to_string(kMachineWaitMs) + " ms");
+    return static_cast<size_t>(pending);
+}
+
 void StandInProcess::Hang(DWORD ms, bool ghost) const
 {
     Send((ghost ? L"ghost=" : L"hang=") + std::to_wstring(ms));

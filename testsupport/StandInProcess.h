@@ -46,6 +46,8 @@ class StandInProcess
     HWND Command() const; // the window whose text is "CFxCommandWindowWindow"
     HWND Input() const;   // the window of class "StandInInput"
     RECT InputRect() const;
+    // How many of the commands sent have yet to show (a typed command's, a pause's, a lag's).
+    size_t Pending() const;
 
   private:
     void Start();
