@@ -196,19 +196,19 @@ ProgramRun RunInJob(const std::wstring &exePath, const std::wstring &args,
     if (job && !AssignProcessToJobObject(job.get(), process.get()))
     {
         run.noJobError = GetLastError();
-        TerminateProcess(process.get(), 1);
-        WaitForSingleObject(process.get(), kEndingMs);
-        const bool brokeAway =
-            StartSuspended(commandLine, current, writeEnd.get(), CREATE_BREAKAWAY_FROM_JOB, pi);
-        if (!brokeAway && !StartSuspended(commandLine, current, writeEnd.get(), 0, pi))
+        // The first start, which has not run, is the one without a job where breakaway fails.
+        PROCESS_INFORMATION away{};
+        if (StartSuspended(commandLine, current, writeEnd.get(), CREATE_BREAKAWAY_FROM_JOB, away))
         {
-            run.startError = GetLastError();
-            return run;
+            TerminateProcess(process.get(), 1);
+            WaitForSingleObject(process.get(), kEndingMs);
+            process.reset(away.hProcess);
+            thread.reset(away.hThread);
+            if (AssignProcessToJobObject(job.get(), process.get()))
+                run.noJobError = 0;
+            else
+                job.reset();
         }
-        process.reset(pi.hProcess);
-        thread.reset(pi.hThread);
-        if (brokeAway && AssignProcessToJobObject(job.get(), process.get()))
-            run.noJobError = 0;
         else
             job.reset();
     }
