@@ -255,6 +255,15 @@ void Layout()
         ShowWindow(app.coverWindow, SW_HIDE);
 }
 
+// Queues a command to show `afterMs` from now, behind those queued before it; the lag timer
+// runs while any wait.
+void ShowLater(ULONGLONG afterMs, std::wstring command)
+{
+    app.lagging.push_back({GetTickCount64() + afterMs, std::move(command)});
+    if (app.lagging.size() == 1)
+        SetTimer(app.main, kLagTimer, static_cast<UINT>(afterMs), nullptr);
+}
+
 bool Apply(std::wstring_view command, bool atOnce = false)
 {
     const size_t eq = command.find(L'=');
@@ -267,13 +276,9 @@ bool Apply(std::wstring_view command, bool atOnce = false)
     // every message is answered meanwhile.
     if (app.typed > 0 && !atOnce && app.main && name == L"pattern")
     {
-        const ULONGLONG now = GetTickCount64();
         Apply(L"pattern=typed", true);
-        const bool waiting = !app.lagging.empty();
-        app.lagging.push_back({now + app.typed, L"pattern=ready"});
-        app.lagging.push_back({now + app.typed + app.lag, std::wstring(command)});
-        if (!waiting)
-            SetTimer(app.main, kLagTimer, static_cast<UINT>(app.typed), nullptr);
+        ShowLater(app.typed, L"pattern=ready");
+        ShowLater(app.typed + app.lag, std::wstring(command));
         return true;
     }
     // As a CAD program that computes a command before it draws its response: no message is
@@ -290,9 +295,7 @@ bool Apply(std::wstring_view command, bool atOnce = false)
     // moment to draw: the line changes lag ms later, and every message is answered meanwhile.
     if (app.lag > 0 && !atOnce && app.main && drawn)
     {
-        app.lagging.push_back({GetTickCount64() + app.lag, std::wstring(command)});
-        if (app.lagging.size() == 1)
-            SetTimer(app.main, kLagTimer, static_cast<UINT>(app.lag), nullptr);
+        ShowLater(app.lag, std::wstring(command));
         return true;
     }
     if (name == L"class")

@@ -18,11 +18,10 @@ HWND FormOf(DWORD processId, const std::wstring &desktop)
     {
         DWORD owner = 0;
         GetWindowThreadProcessId(form, &owner);
-        wchar_t name[16]{}, caption[16]{};
-        GetClassNameW(form, name, 16);
-        GetWindowTextW(form, caption, 16);
-        if (owner == processId && std::wstring_view(name) == L"TForm2" &&
-            std::wstring_view(caption) == L"Form2")
+        NameBuffer name, caption{};
+        GetWindowTextW(form, caption, static_cast<int>(std::size(caption)));
+        if (owner == processId && ClassNameOf(form, name) == pimbrel::kMonitorClass &&
+            std::wstring_view(caption) == pimbrel::kMonitorCaption)
             return form;
     }
     return nullptr;
@@ -39,9 +38,7 @@ MonitorProcess::MonitorProcess(const std::wstring &exePath, const std::wstring &
         status_ = FindWindowExW(form_, nullptr, L"Edit", nullptr);
         corner_ = FindWindowExW(form_, status_, L"Edit", nullptr);
         preview_ = FindWindowExW(form_, nullptr, L"TImage", nullptr);
-        // Its own style, as IsWindowVisible asked from another desktop says no under Wine.
-        return form_ && status_ && corner_ && preview_ &&
-               (GetWindowLongPtrW(form_, GWL_STYLE) & WS_VISIBLE);
+        return form_ && status_ && corner_ && preview_ && ShownByStyle(form_);
     });
     if (!shown)
     {

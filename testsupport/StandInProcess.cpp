@@ -57,10 +57,7 @@ void StandInProcess::Start()
         {
             DWORD pid = 0;
             GetWindowThreadProcessId(hwnd, &pid);
-            // A top-level window's own style: asked from another desktop, IsWindowVisible says
-            // no under Wine 8.0 and 10.0.
-            const bool visible = GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_VISIBLE;
-            if (pid == started.processId && visible && !GetWindow(hwnd, GW_OWNER))
+            if (pid == started.processId && ShownByStyle(hwnd) && !GetWindow(hwnd, GW_OWNER))
                 found = hwnd;
         }
         return found != nullptr;

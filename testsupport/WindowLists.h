@@ -11,5 +11,12 @@
 // desktop, or of the one named ("WinSta0\\NAME", EnumDesktopWindows).
 std::vector<HWND> TopLevelWindows(const std::wstring &desktop = {});
 
+// Whether a top-level window is shown, by its own style: asked from another desktop,
+// IsWindowVisible says no under Wine 8.0 and 10.0.
+inline bool ShownByStyle(HWND window)
+{
+    return (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
 // All descendants of parent, as EnumChildWindows gives them: children, then theirs.
 std::vector<HWND> ChildWindows(HWND parent);
