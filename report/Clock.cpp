@@ -7,9 +7,7 @@
 
 double Ms(std::int64_t from, std::int64_t to)
 {
-    LARGE_INTEGER frequency{};
-    QueryPerformanceFrequency(&frequency);
-    return 1000.0 * static_cast<double>(to - from) / static_cast<double>(frequency.QuadPart);
+    return pimbrel::CounterMs(to - from);
 }
 
 std::int64_t StartedAt()

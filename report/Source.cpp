@@ -66,8 +66,7 @@ Source LookOfTheRunningMonitor(std::int64_t startedAt)
                                static_cast<unsigned long>(r->number),
                                Ms(r->ended[pimbrel::kShow], startedAt)) +
                             which + L")."};
-    return {std::nullopt, L"The running monitor (" + which +
-                              L") had finished no look before this report started"};
+    return {std::nullopt, from + L"had finished no look before this report started"};
 }
 
 Source LookOfOurOwn(const std::wstring &why, Report &out)

@@ -72,11 +72,3 @@ inline void WaitForAKey()
             return;
     }
 }
-
-// WaitForAKey where the console is of its own now: for a program that starts no other in its
-// console, which would share it.
-inline void WaitIfConsoleOfItsOwn(DWORD ours = 1)
-{
-    if (ConsoleOfItsOwn(ours))
-        WaitForAKey();
-}
