@@ -104,8 +104,9 @@ std::wstring ChangedText(const LookRecord &r, DWORD cadProcess)
     return changed;
 }
 
-// The look's reason in the closed list's words, with what the record knows of it.
-std::wstring ReasonText(const LookRecord &r, DWORD cadProcess)
+// The look's reason in the closed list's words, with what the record knows of it; `changed` is
+// what the second reading found changed (ChangedText).
+std::wstring ReasonText(const LookRecord &r, DWORD cadProcess, const std::wstring &changed)
 {
     std::wstring why;
     switch (r.reason)
@@ -157,7 +158,7 @@ std::wstring ReasonText(const LookRecord &r, DWORD cadProcess)
         why = CopyText(r.copy);
         break;
     case Reason::CoveredDuring:
-        why = L"by the end of the copy " + ChangedText(r, cadProcess);
+        why = L"by the end of the copy " + changed;
         break;
     case Reason::NoAnswer:
         why = L"the input window did not answer its text within " +
@@ -237,11 +238,15 @@ std::wstring FoundText(HWND h, bool goneAtTheLook, DWORD cadProcess)
 
 void WriteLook(Report &out, const LookRecord &r, DWORD cadProcess)
 {
+    // Read once, so that the reason and the strip's section name the same windows; only a copy
+    // is followed by the second reading.
+    const std::wstring changed =
+        r.copy == CopyResult::Copied ? ChangedText(r, cadProcess) : std::wstring();
     out.Section(L"Verdict");
     out.Line(L"status line: " + std::wstring(StatusText(r.verdict)));
     out.Line(std::wstring(L"verdict for scripts (") + pimbrel::kLastLookMessage + L"): " +
              ScriptVerdict(r));
-    out.Line(L"Reason: " + ReasonText(r, cadProcess));
+    out.Line(L"Reason: " + ReasonText(r, cadProcess, changed));
     out.Line(L"corner-text line: " + CornerText(r));
     out.Line(L"preview shown: " + std::wstring(YesNo(pimbrel::StripShown(r))));
 
@@ -308,7 +313,6 @@ void WriteLook(Report &out, const LookRecord &r, DWORD cadProcess)
         out.Line(L"copy: " + std::wstring(CopyText(r.copy)));
         if (r.copy == CopyResult::Copied)
         {
-            const std::wstring changed = ChangedText(r, cadProcess);
             out.Line(L"read again after the copy: " +
                      (changed.empty() ? L"the same rect, both points on the input window"
                                       : changed + L" (not examined)"));
