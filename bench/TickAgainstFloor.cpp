@@ -8,6 +8,7 @@
 #include "app/Strip.h"
 #include "bench/Figures.h"
 #include "bench/Measures.h"
+#include "host/DesktopView.h"
 #include "host/Monitors.h"
 #include "host/WindowPixels.h"
 #include "host/ZelkCtrl2015.h"
@@ -19,7 +20,6 @@
 #include "win32/UniqueHandle.h"
 
 #include <windows.h>
-#include <wtsapi32.h>
 
 #include <algorithm>
 #include <array>
@@ -98,49 +98,12 @@ BOOL CALLBACK FindCommand(HWND h, LPARAM found)
     return FALSE;
 }
 
-// The session's state from wtsapi32.dll, loaded once from the system folder, as the monitor holds
-// it; null calls where it is missing.
-struct SessionCalls
-{
-    decltype(&WTSQuerySessionInformationW) query = nullptr;
-    decltype(&WTSFreeMemory) free = nullptr;
-};
-SessionCalls LoadSessionCalls()
-{
-    static const UniqueHandle<HMODULE, FreeLibrary> wtsapi(
-        LoadLibraryExW(L"wtsapi32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
-    if (!wtsapi)
-        return {};
-    return {reinterpret_cast<decltype(&WTSQuerySessionInformationW)>(reinterpret_cast<void *>(
-                GetProcAddress(wtsapi.get(), "WTSQuerySessionInformationW"))),
-            reinterpret_cast<decltype(&WTSFreeMemory)>(
-                reinterpret_cast<void *>(GetProcAddress(wtsapi.get(), "WTSFreeMemory")))};
-}
-
 // Whether this thread's desktop takes the input and the session is on a screen, by the calls the
-// look makes: the input desktop opened and both desktops' names read, the session's state asked.
+// look makes (host/DesktopView.h), wtsapi32.dll held once as the monitor holds it.
 bool DesktopOnView()
 {
-    const UniqueHandle<HDESK, CloseDesktop> input(OpenInputDesktop(0, FALSE, DESKTOP_READOBJECTS));
-    wchar_t inputName[256]{}, ownName[256]{};
-    DWORD needed = 0;
-    if (!input ||
-        !GetUserObjectInformationW(input.get(), UOI_NAME, inputName, sizeof inputName, &needed) ||
-        !GetUserObjectInformationW(GetThreadDesktop(GetCurrentThreadId()), UOI_NAME, ownName,
-                                   sizeof ownName, &needed) ||
-        std::wstring_view(inputName) != ownName)
-        return false;
-    static const SessionCalls session = LoadSessionCalls();
-    LPWSTR state = nullptr;
-    DWORD bytes = 0;
-    if (!session.query || !session.free ||
-        !session.query(WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION, WTSConnectState, &state,
-                       &bytes))
-        return true;
-    const bool active = bytes >= sizeof(WTS_CONNECTSTATE_CLASS) &&
-                        *reinterpret_cast<const WTS_CONNECTSTATE_CLASS *>(state) == WTSActive;
-    session.free(state);
-    return active;
+    static const DesktopWatch desktop;
+    return desktop.Check() == DesktopView::OnView;
 }
 
 // One bare pass; true when it reads ready. It reads the clock where each step ends, as a look
@@ -180,8 +143,8 @@ bool Floor(StepClock &clock)
     const PerMonitorDpiScope physicalPixels;
     RECT r{};
     GetWindowRect(input, &r);
-    const HWND h = WindowFromPoint({r.left, r.top});
-    const HWND h2 = WindowFromPoint({r.left + kSecondProbeX, r.bottom - 1});
+    const HWND h = WindowFromPoint(FirstProbe(r));
+    const HWND h2 = WindowFromPoint(SecondProbe(r));
     clock.Mark(pimbrel::kChecks);
 
     const ULONGLONG deadline = GetTickCount64() + kAnswerTimeoutMs;
@@ -223,8 +186,8 @@ bool Floor(StepClock &clock)
     GdiFlush();
     RECT after{};
     GetWindowRect(input, &after);
-    const bool same = EqualRect(&after, &r) && WindowFromPoint({r.left, r.top}) == input &&
-                      WindowFromPoint({r.left + kSecondProbeX, r.bottom - 1}) == input;
+    const bool same = EqualRect(&after, &r) && WindowFromPoint(FirstProbe(r)) == input &&
+                      WindowFromPoint(SecondProbe(r)) == input;
     clock.Mark(pimbrel::kCapture);
     if (!same)
         return false;
