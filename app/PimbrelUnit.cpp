@@ -231,8 +231,8 @@ void TForm2::Look(Seen &seen)
     if (!dpi.Supported() && CoordinatesScaled(DisplayMode()))
         return decideBeforePoints(Verdict::None, Reason::CoordinatesScaled);
     GetWindowRect(r.input, &r.rect);
-    r.atFirst = WindowFromPoint({r.rect.left, r.rect.top});
-    r.atSecond = WindowFromPoint({r.rect.left + kSecondProbeX, r.rect.bottom - 1});
+    r.atFirst = WindowFromPoint(FirstProbe(r.rect));
+    r.atSecond = WindowFromPoint(SecondProbe(r.rect));
     mark(pimbrel::kChecks);
 
     seen.cornerText = GetWindowString(r.atFirst);
@@ -278,8 +278,8 @@ void TForm2::Look(Seen &seen)
     if (r.copy == CopyResult::Copied)
     {
         GetWindowRect(r.input, &r.rectAfter);
-        r.atFirstAfter = WindowFromPoint({r.rect.left, r.rect.top});
-        r.atSecondAfter = WindowFromPoint({r.rect.left + kSecondProbeX, r.rect.bottom - 1});
+        r.atFirstAfter = WindowFromPoint(FirstProbe(r.rect));
+        r.atSecondAfter = WindowFromPoint(SecondProbe(r.rect));
     }
     mark(pimbrel::kCapture);
     if (r.copy != CopyResult::Copied)

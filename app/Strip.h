@@ -10,6 +10,17 @@
 // The second probe point lies this far right of the input window's left edge, on its bottom row.
 constexpr int kSecondProbeX = 118;
 
+// The two probe points of the input window's rectangle r: its top-left corner, and kSecondProbeX
+// right of its left edge on its bottom row.
+constexpr POINT FirstProbe(const RECT &r)
+{
+    return {r.left, r.top};
+}
+constexpr POINT SecondProbe(const RECT &r)
+{
+    return {r.left + kSecondProbeX, r.bottom - 1};
+}
+
 // The strip's top-left corner lies kStripLeft right of the input window's left edge and
 // kStripRise above its bottom edge.
 constexpr int kStripLeft = 15;
