@@ -39,6 +39,7 @@ enum class Reason : std::uint8_t
     CoveredFirst,      // another window at the first probe point
     CoveredSecond,     // another window at the second probe point
     NotOnView,         // this desktop is not on the screen (LookRecord::view says why)
+    RedrawDue,         // the CAD program had yet to redraw a part of the line, before or after
     StripOffMonitors,  // the strip does not lie wholly on the monitors
     NoCopy,            // the strip could not be copied (LookRecord::copy says why)
     CoveredDuring,     // the rectangle or a probe point's window changed before the copy ended
@@ -74,6 +75,8 @@ constexpr const wchar_t *ReasonName(Reason reason)
         return L"covered at the second probe point";
     case Reason::NotOnView:
         return L"the desktop is not on view: locked, a secure desktop, or a disconnected session";
+    case Reason::RedrawDue:
+        return L"a part of the line not yet redrawn";
     case Reason::StripOffMonitors:
         return L"strip not wholly on the monitors";
     case Reason::NoCopy:
@@ -96,7 +99,7 @@ enum Step : std::uint8_t
     kSearches,   // the main and command window searches
     kChecks,     // enabled, hung, DPI awareness, rectangle, the two probe points
     kCornerText, // the two text messages
-    kCapture,    // the desktop on view, the bitmap, the copy, the rectangle and points again
+    kCapture,    // on view, redraw due, the copy, then the rectangle, points and redraw due again
     kByteTest,   // the examined bytes
     kShow,       // the three controls
     kStepCount
@@ -109,8 +112,8 @@ inline constexpr int kCornerKept = 40;
 // (a new reason or verdict too), so that a program of one version never reads another's records
 // with its own meaning, even where the size is the same. 1 was the first, told by its size alone;
 // 2 has verdict 3; 3 the top-level window, the desktop's view and the second reading; 4 has
-// answeredLate.
-inline constexpr std::uint32_t kLookRecordVersion = 4;
+// answeredLate; 5 the line's redraw due.
+inline constexpr std::uint32_t kLookRecordVersion = 5;
 
 struct LookRecord
 {
@@ -137,6 +140,10 @@ struct LookRecord
     HWND atFirst = nullptr;                         // the windows at the two probe points
     HWND atSecond = nullptr;
     DesktopView view = DesktopView::NotTried;
+    // The input window had an update region just before the copy, and just after it: the screen
+    // shows there what was there before, such as a window that closed over the line.
+    bool redrawDue = false;
+    bool redrawDueAfter = false;
 
     bool answered = false; // the corner window answered its text in time
     // The CAD program answered kLateAnswerMs later than its least time over the kept looks: the
@@ -187,7 +194,8 @@ inline double CounterMs(std::int64_t ticks)
 // uncovered all along. A strip copied while a window came over the line may hold that window.
 inline bool StripShown(const LookRecord &r)
 {
-    return r.copy == CopyResult::Copied && r.reason != Reason::CoveredDuring;
+    return r.copy == CopyResult::Copied && r.reason != Reason::CoveredDuring &&
+           r.reason != Reason::RedrawDue;
 }
 
 // How long a step took, in counter ticks: from the end of the last step before it that the look

@@ -258,6 +258,16 @@ void TForm2::Look(Seen &seen)
         mark(pimbrel::kCapture);
         return decide(Verdict::None, Reason::NotOnView);
     }
+    // Where the system draws windows straight to the screen, a window that closed over the line
+    // leaves its pixels there until the CAD program redraws what it uncovered: a busy program
+    // does so only after it answers. Those pixels are not the line. A program that did not answer
+    // cannot take a command, whatever it shows.
+    r.redrawDue = GetUpdateRect(r.input, nullptr, FALSE);
+    if (r.redrawDue)
+    {
+        mark(pimbrel::kCapture);
+        return decide(r.answered ? Verdict::None : Verdict::BusyNoAnswer, Reason::RedrawDue);
+    }
 
     seen.strip = NewCaptureBitmap();
     TBitmap &bmp = *seen.strip;
@@ -280,6 +290,7 @@ void TForm2::Look(Seen &seen)
         GetWindowRect(r.input, &r.rectAfter);
         r.atFirstAfter = WindowFromPoint(FirstProbe(r.rect));
         r.atSecondAfter = WindowFromPoint(SecondProbe(r.rect));
+        r.redrawDueAfter = GetUpdateRect(r.input, nullptr, FALSE);
     }
     mark(pimbrel::kCapture);
     if (r.copy != CopyResult::Copied)
@@ -290,6 +301,8 @@ void TForm2::Look(Seen &seen)
     if (!EqualRect(&r.rectAfter, &r.rect) || r.atFirstAfter != r.input ||
         r.atSecondAfter != r.input)
         return decide(r.answered ? Verdict::None : Verdict::BusyNoAnswer, Reason::CoveredDuring);
+    if (r.redrawDueAfter)
+        return decide(r.answered ? Verdict::None : Verdict::BusyNoAnswer, Reason::RedrawDue);
     for (int i = 0; i < kStripHeight; ++i)
         std::copy_n(bmp.ScanLine(i), sizeof r.pixels[i], r.pixels[i]);
     const ByteAt differs = FirstDifferingByte(

@@ -31,6 +31,8 @@ const wchar_t *ImplausibleField(const unsigned char *bytes)
         {offsetof(Record, dpiCalls), L"dpiCalls"},
         {offsetof(Record, measured), L"measured"},
         {offsetof(Record, stretched), L"stretched"},
+        {offsetof(Record, redrawDue), L"redrawDue"},
+        {offsetof(Record, redrawDueAfter), L"redrawDueAfter"},
         {offsetof(Record, answered), L"answered"},
         {offsetof(Record, answeredLate), L"answeredLate"},
         {offsetof(Record, cornerIsCad), L"cornerIsCad"},

@@ -14,7 +14,7 @@ namespace pimbrel::wire
 {
 
 // The records' layout and meaning: kLookRecordVersion.
-inline constexpr std::uint32_t kVersion = 4;
+inline constexpr std::uint32_t kVersion = 5;
 
 struct Rect
 {
@@ -44,6 +44,8 @@ struct Record
     Rect rect;
     std::uint64_t atFirst, atSecond;
     std::uint8_t view;
+    bool redrawDue;
+    bool redrawDueAfter;
     bool answered;
     bool answeredLate;
     bool cornerIsCad;
@@ -72,7 +74,7 @@ struct Header
 
 // What a record's fields may hold: the last value of each enumeration, the ranges of the rest.
 inline constexpr std::uint32_t kLastVerdict = static_cast<std::uint32_t>(Verdict::BusyNoAnswer);
-inline constexpr std::uint8_t kLastReason = 16;       // Reason::Differs, the last
+inline constexpr std::uint8_t kLastReason = 17;       // Reason::Differs, the last
 inline constexpr std::uint8_t kLastCopy = 5;          // CopyResult::Failed
 inline constexpr std::uint8_t kLastView = 4;          // DesktopView::SessionNotShown
 inline constexpr std::int32_t kFirstAwareness = -1;   // DPI_AWARENESS_INVALID

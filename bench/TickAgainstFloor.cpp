@@ -111,8 +111,8 @@ bool DesktopOnView()
 // the floor does too: one DIB section in a memory DC and one GetDC(nullptr) a pass. It also sets
 // and restores the thread's DPI awareness around the rectangle, the points, the on-screen check
 // and the copy, as the look must, and gives both text messages one shared bound, as the look does.
-// Before the copy it asks whether the desktop is on view, and after it reads the rectangle and the
-// points again, as the look does.
+// Before the copy it asks whether the desktop is on view and whether the line is due to be
+// redrawn, and after it reads the rectangle, the points and the redraw due again, as the look does.
 bool Floor(StepClock &clock)
 {
     HWND main = nullptr;
@@ -156,7 +156,7 @@ bool Floor(StepClock &clock)
         SendBefore(deadline, h, WM_GETTEXT, std::min<DWORD_PTR>(length, kMaxWindowTextLength) + 1,
                    reinterpret_cast<LPARAM>(text), copied);
     clock.Mark(pimbrel::kCornerText);
-    if (h != input || h2 != input || !DesktopOnView())
+    if (h != input || h2 != input || !DesktopOnView() || GetUpdateRect(input, nullptr, FALSE))
         return false;
 
     // A strip off the monitors is not copied: the tick looks first.
@@ -187,7 +187,8 @@ bool Floor(StepClock &clock)
     RECT after{};
     GetWindowRect(input, &after);
     const bool same = EqualRect(&after, &r) && WindowFromPoint(FirstProbe(r)) == input &&
-                      WindowFromPoint(SecondProbe(r)) == input;
+                      WindowFromPoint(SecondProbe(r)) == input &&
+                      !GetUpdateRect(input, nullptr, FALSE);
     clock.Mark(pimbrel::kCapture);
     if (!same)
         return false;

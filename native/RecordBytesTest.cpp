@@ -134,6 +134,8 @@ TEST(RecordBytes, EachBoolOfAnyByteButZeroOrOneIsNamed)
         {offsetof(Record, measured), L"measured"},
         {offsetof(Record, stretched), L"stretched"},
         {offsetof(Record, answered), L"answered"},
+        {offsetof(Record, redrawDue), L"redrawDue"},
+        {offsetof(Record, redrawDueAfter), L"redrawDueAfter"},
         {offsetof(Record, answeredLate), L"answeredLate"},
         {offsetof(Record, cornerIsCad), L"cornerIsCad"},
     };

@@ -151,6 +151,11 @@ std::wstring ReasonText(const LookRecord &r, DWORD cadProcess, const std::wstrin
     case Reason::NotOnView:
         why = L"on view " + std::wstring(ViewText(r.view));
         break;
+    case Reason::RedrawDue:
+        why = std::wstring(r.redrawDue ? L"just before the copy" : L"just after the copy") +
+              L", the input window had an update region: a part the CAD program had yet to "
+              L"redraw, which the screen shows as it was before";
+        break;
     case Reason::StripOffMonitors:
         why = L"the strip " + RectText(r.stripPhysical) + L" does not lie wholly on the monitors";
         break;

@@ -89,6 +89,31 @@ void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF colour)
     ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr); // fills without a brush
 }
 
+// A window's own DC, released when it goes.
+class WindowDc
+{
+  public:
+    explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window))
+    {
+    }
+    ~WindowDc()
+    {
+        if (dc_)
+            ReleaseDC(window_, dc_);
+    }
+    WindowDc(const WindowDc &) = delete;
+    WindowDc &operator=(const WindowDc &) = delete;
+
+    HDC get() const
+    {
+        return dc_;
+    }
+
+  private:
+    HWND window_;
+    HDC dc_;
+};
+
 // Pixels are laid out so that the strip the monitor copies, columns 15..114 and the bottom 20
 // rows of the input window, holds each test's case exactly.
 void PaintInput(HDC dc, int w, int h)
@@ -379,6 +404,21 @@ bool Apply(std::wstring_view command, bool atOnce = false)
             CreateThread(nullptr, 0, GhostThread, app.ghostStop.get(), 0, nullptr));
         PostMessageW(app.main, WM_APP_HANG, static_cast<WPARAM>(number), 0);
     }
+    else if (name == L"stale")
+    {
+        // As a window of another program that closed over the line, on a system that draws
+        // windows straight to the screen: its pixels stay there, one grey, until the line is
+        // redrawn, which is due from now on; and the program has other work before it paints,
+        // as a paint comes after every other message.
+        if (!app.input)
+            return false;
+        RECT r{};
+        GetClientRect(app.input, &r);
+        Fill(WindowDc(app.input).get(), 0, 0, r.right, r.bottom, kGrey);
+        InvalidateRect(app.input, nullptr, FALSE);
+        PostMessageW(app.main, WM_APP_HANG, static_cast<WPARAM>(number), 0);
+        return true;
+    }
     else if (name == L"quit")
         PostMessageW(app.main, WM_CLOSE, 0, 0);
     else
@@ -499,8 +539,9 @@ LRESULT CALLBACK PanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case WM_GETTEXTLENGTH:
     case WM_GETTEXT:
         // As a CAD program that opens a window over its line (a tooltip, a completion list, a
-        // dialog) while it is slow to answer: on the screen before the answer.
-        if (hwnd == app.input && !app.late.empty())
+        // dialog) while it is slow to answer: on the screen before the answer. At the text itself,
+        // the second of a look's two messages, so that nothing is drawn before the answer.
+        if (hwnd == app.input && message == WM_GETTEXT && !app.late.empty())
         {
             Apply(std::exchange(app.late, std::wstring()), true);
             if (app.coverWindow)

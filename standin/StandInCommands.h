@@ -24,8 +24,11 @@
 //   typed=MS        show the command as typed (pattern typed) for MS ms when each later pattern
 //                   command arrives, then the empty line (ready), and the pattern lag ms later,
 //                   as a CAD program slow to take a typed command's Enter key (0: none)
-//   late=COMMAND    at the input window's next text message, apply COMMAND (cover=whole, top=N,
+//   late=COMMAND    at the input window's next WM_GETTEXT, apply COMMAND (cover=whole, top=N,
 //                   ...) and answer 100 ms later: a window over the line while the look waits
+//   stale=MS        paint the input window grey outside its WM_PAINT and leave it due to be
+//                   redrawn, as a window that closed over the line leaves it; then take no
+//                   message for MS ms after the one being answered, so that it stays so
 //   front           raise the main window above the other ordinary windows and activate it
 //   awareness=A     (start only) per-monitor: per-monitor DPI aware; none (default): declares no
 //                   DPI awareness, so the system draws it stretched on a scaled display

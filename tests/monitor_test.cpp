@@ -188,6 +188,8 @@ TEST_F(Monitor, EachSituationGivesItsOutcome)
         {"late: a window at the second point", L"late=cover=second", L"", 0, L"Command", false,
          R::CoveredDuring},
         {"late: the line moved", L"late=top=60", L"", 0, L"Command", false, R::CoveredDuring},
+        {"late: a window's pixels left on the line, not yet redrawn", L"late=stale=1000", L"", 0,
+         L"Command", false, R::RedrawDue},
     };
     StandInProcess standIn;
     for (const Outcome &o : outcomes)
