@@ -2,7 +2,8 @@
 // its own file (see Measures.h), and prints their figures as tables. Run under Wine by
 // scripts/bench.sh.
 //
-//   Benchmark [REST_SECONDS]     the whole run; the program rests 60 seconds unless told
+//   Benchmark [REST_SECONDS]     the whole run; the program, and each floor, rests 45 seconds in
+//                                all unless told
 //   Benchmark windows N EVENT    helper: keeps N top-level windows open until told to quit
 //   Benchmark floor-on-timer window|message-only EVENT
 //                                helper: the floor on a 100 ms timer until told to quit, on a
@@ -52,7 +53,7 @@ int wmain(int argc, wchar_t **argv)
             (std::wstring_view(argv[2]) == L"window" ||
              std::wstring_view(argv[2]) == L"message-only"))
             return RunFloorOnTimer(std::wstring_view(argv[2]) == L"window", argv[3]);
-        return RunBenchmark(argc == 2 ? std::wcstoul(argv[1], nullptr, 10) : 60);
+        return RunBenchmark(argc == 2 ? std::wcstoul(argv[1], nullptr, 10) : 45);
     }
     catch (const std::exception &e)
     {

@@ -61,11 +61,12 @@ void MeasureLateWindow(TForm2 &form);
 // Repaints.cpp: the text writes and repaints that identical ticks cause.
 void CountWritesAndRepaints();
 
-// AtRest.cpp: the real Pimbrel.exe at rest beside a ready stand-in for restSeconds, against the
-// floor on the same timer in processes of its own, resting beside it over the same time: on a
-// window like the monitor's and on a message-only window, to show what the window costs.
+// AtRest.cpp: the real Pimbrel.exe at rest beside a ready stand-in for restSeconds in all, against
+// the floor on the same timer in processes of its own, for as long: on a window like the
+// monitor's and on a message-only window, to show what the window costs. Each of the three rests
+// alone, in blocks that alternate.
 void MeasureAtRest(DWORD restSeconds);
 // AtRest.cpp: the helper process of the floor at rest (Benchmark floor-on-timer WHERE EVENT,
 // WHERE "window" or "message-only"): one floor pass a 100 ms timer period, as the monitor
-// ticks, until told to quit.
+// ticks, until told to quit, counting its passes where the benchmark reads them.
 int RunFloorOnTimer(bool inWindow, const wchar_t *eventName);

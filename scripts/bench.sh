@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, cross-builds with the mingw preset and runs the benchmark under Wine
-# on a virtual X display, beside the stand-in CAD application. Takes a few minutes; the real
-# monitor's minute at rest is the longest part.
+# on a virtual X display, beside the stand-in CAD application. Takes about four minutes; the real
+# monitor and its two floors at rest, one after the other, are the longest part.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/virtual-screen.sh
