@@ -216,7 +216,7 @@ void TForm2::Look(Seen &seen)
     // coordinates, and the strip is copied as the window drew it, also where the system draws it
     // stretched on a scaled display; the thread's own awareness comes back on every way out.
     const DpiCalls dpi = Dpi();
-    const WindowPixels own(r.input, dpi);
+    const WindowPixels own(r.input, r.root, dpi);
     const ThreadDpiScope ownCoordinates(own.Context(), dpi);
     r.dpiCalls = dpi.Supported();
     r.awareness = own.Awareness();

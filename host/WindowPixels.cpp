@@ -23,7 +23,7 @@ LONG Stretch(LONG v, LONG ownFrom, LONG ownTo, LONG physFrom, LONG physTo)
 
 } // namespace
 
-WindowPixels::WindowPixels(HWND window, const DpiCalls &dpi) noexcept
+WindowPixels::WindowPixels(HWND window, HWND top, const DpiCalls &dpi) noexcept
     : context_(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE)
 {
     if (!dpi.Supported())
@@ -32,7 +32,6 @@ WindowPixels::WindowPixels(HWND window, const DpiCalls &dpi) noexcept
     awareness_ = own ? dpi.awarenessOf(own) : DPI_AWARENESS_INVALID;
     if (awareness_ != DPI_AWARENESS_UNAWARE && awareness_ != DPI_AWARENESS_SYSTEM_AWARE)
         return; // per-monitor aware, or gone: its own pixels are physical ones
-    const HWND top = GetAncestor(window, GA_ROOT);
     bool found = false;
     {
         const ThreadDpiScope ownCoordinates(own, dpi);

@@ -16,8 +16,8 @@ class WindowPixels
 {
   public:
     // Reads the window's DPI awareness and, unless it is per-monitor aware, the rectangle of its
-    // top-level window (whose image is what the system stretches) in both kinds of pixels.
-    explicit WindowPixels(HWND window, const DpiCalls &dpi = DpiCalls::Get()) noexcept;
+    // top-level window `top` (whose image is what the system stretches) in both kinds of pixels.
+    WindowPixels(HWND window, HWND top, const DpiCalls &dpi = DpiCalls::Get()) noexcept;
 
     // The thread awareness in which GetWindowRect and WindowFromPoint give and take the window's
     // own coordinates: per-monitor aware, as physical pixels, unless the window is stretched.
