@@ -238,6 +238,10 @@ void TForm2::Look(Seen &seen)
     seen.cornerText = GetWindowString(r.atFirst);
     mark(pimbrel::kCornerText);
     r.answered = seen.cornerText.has_value();
+    // What a look shows where the pixels it would copy are not the line's: nothing, but a program
+    // that did not answer cannot take a command, whatever is over its line. On Windows the ghost
+    // window comes over a program the moment the system calls it hung.
+    const Verdict notTheLine = r.answered ? Verdict::None : Verdict::BusyNoAnswer;
     // Of another program's window the record keeps no text: only the CAD program's own.
     r.cornerIsCad = r.atFirst == r.input || SameProcess(r.atFirst, r.input);
     if (seen.cornerText)
@@ -260,13 +264,12 @@ void TForm2::Look(Seen &seen)
     }
     // Where the system draws windows straight to the screen, a window that closed over the line
     // leaves its pixels there until the CAD program redraws what it uncovered: a busy program
-    // does so only after it answers. Those pixels are not the line. A program that did not answer
-    // cannot take a command, whatever it shows.
+    // does so only after it answers. Those pixels are not the line.
     r.redrawDue = GetUpdateRect(r.input, nullptr, FALSE);
     if (r.redrawDue)
     {
         mark(pimbrel::kCapture);
-        return decide(r.answered ? Verdict::None : Verdict::BusyNoAnswer, Reason::RedrawDue);
+        return decide(notTheLine, Reason::RedrawDue);
     }
 
     seen.strip = NewCaptureBitmap();
@@ -296,13 +299,11 @@ void TForm2::Look(Seen &seen)
     if (r.copy != CopyResult::Copied)
         return decide(Verdict::None, r.copy == CopyResult::OffMonitors ? Reason::StripOffMonitors
                                                                        : Reason::NoCopy);
-    // A program that did not answer cannot take a command, whatever came over its line: on
-    // Windows the ghost window comes over a program the moment the system calls it hung.
     if (!EqualRect(&r.rectAfter, &r.rect) || r.atFirstAfter != r.input ||
         r.atSecondAfter != r.input)
-        return decide(r.answered ? Verdict::None : Verdict::BusyNoAnswer, Reason::CoveredDuring);
+        return decide(notTheLine, Reason::CoveredDuring);
     if (r.redrawDueAfter)
-        return decide(r.answered ? Verdict::None : Verdict::BusyNoAnswer, Reason::RedrawDue);
+        return decide(notTheLine, Reason::RedrawDue);
     for (int i = 0; i < kStripHeight; ++i)
         std::copy_n(bmp.ScanLine(i), sizeof r.pixels[i], r.pixels[i]);
     const ByteAt differs = FirstDifferingByte(

@@ -416,6 +416,7 @@ bool Apply(std::wstring_view command, bool atOnce = false)
         GetClientRect(app.input, &r);
         Fill(WindowDc(app.input).get(), 0, 0, r.right, r.bottom, kGrey);
         InvalidateRect(app.input, nullptr, FALSE);
+        ResetEvent(app.awake.get()); // no message taken for MS ms is a hang, as hang= says
         PostMessageW(app.main, WM_APP_HANG, static_cast<WPARAM>(number), 0);
         return true;
     }
